@@ -1,0 +1,169 @@
+#include "Match.h"
+
+#include <string>
+
+#include "exchange/Exchange.h"
+#include "rules/Board.h"
+#include "ui/BoardView.h"
+
+namespace {
+
+// Ends the match against the side at fault.
+void Fault(TForm1* form, int winner, const char* message)
+{
+    form->GameOver = true;
+    form->Winner = winner;
+    form->StatusText = message;
+    form->Faulted = true;
+    form->ShowResult();
+}
+
+void SettleByCount(TForm1* form)
+{
+    int black = 0;
+    int white = 0;
+    for (int cell : form->Board) {
+        black += cell == Black;
+        white += cell == White;
+    }
+    const std::string count = std::to_string(black) + ":" + std::to_string(white);
+    if (black > white) {
+        form->Winner = 1;
+        form->StatusText = "BLACK wins " + count;
+    } else if (black < white) {
+        form->Winner = 2;
+        form->StatusText = "WHITE wins " + count;
+    } else {
+        form->Winner = 0;
+        form->StatusText = "Game over, DRAW";
+    }
+    form->ShowResult();
+}
+
+} // namespace
+
+// A close request made before the match began is kept, so that the match ends
+// at once and is scored and reported rather than waiting on a closed window.
+void PlayMatch(TForm1* form)
+{
+    int turn = 0;
+    int discs = 4;
+    bool passPending = false;
+    while (!form->GameOver && !form->StopRequested) {
+        const int result = turn % 2 == 0 ? PlayerTurn(form) : EngineTurn(form);
+        DrawBoard(form->Board, form->MainImage);
+        Application->ProcessMessages();
+        if (form->GameOver)
+            break;
+        ++turn;
+        discs += result;
+        if (result == 0) {
+            if (passPending)
+                form->GameOver = true;
+            passPending = true;
+        } else {
+            passPending = false;
+        }
+        if (discs == 64)
+            form->GameOver = true;
+    }
+    if (form->Winner == -1)
+        SettleByCount(form);
+    WriteReport(form);
+}
+
+// Waits on the window's messages rather than polling them, so a referee
+// waiting for the person's click takes no processor time.
+int PlayerTurn(TForm1* form)
+{
+    if (HasNoMove(form->Board, Black))
+        return 0;
+    form->StatusBar->SetSimpleText("Your move");
+    form->MoveChosen = false;
+    while (!form->MoveChosen && !form->StopRequested)
+        Application->HandleMessage();
+    if (form->StopRequested)
+        return 0;
+    if (!MakeMove(form->Board, form->ChosenSquare, Black))
+        Fault(form, White, "Black made invalid move");
+    return 1;
+}
+
+// The answer is read and judged even when the wait ended on a close request.
+int EngineTurn(TForm1* form)
+{
+    SwapColours(form->Board);
+    WritePositionFile(form);
+    SwapColours(form->Board);
+    form->StatusBar->SetSimpleText("Running program");
+    RunEngine(form, form->Program1Edit->Text());
+    const int answer = ReadAnswer();
+    if (answer < 0 || answer > 64) {
+        Fault(form, Black, "White made invalid move or PE");
+        return 0;
+    }
+    if (answer == 0) {
+        if (!HasNoMove(form->Board, White))
+            Fault(form, Black, "White said that there's no move, but there is some");
+        return 0;
+    }
+    if (!MakeMove(form->Board, answer, White))
+        Fault(form, Black, "White made invalid move");
+    return 1;
+}
+
+void TForm1::Timer1Timer(TObject*)
+{
+    Timer1->SetEnabled(false);
+    PlayMatch(this);
+}
+
+void TForm1::Button1Click(TObject*)
+{
+    PlayerTurn(this);
+    DrawBoard(Board, MainImage);
+}
+
+void TForm1::Button2Click(TObject*)
+{
+    EngineTurn(this);
+    DrawBoard(Board, MainImage);
+}
+
+void TForm1::Button3Click(TObject*)
+{
+    PlayMatch(this);
+}
+
+// Only a legal square for Black counts; anything else is ignored.
+void TForm1::MainImageMouseDown(TObject*, TMouseButton, TShiftState, int X, int Y)
+{
+    if (CellSize <= 0)
+        return;
+    const int column = (X - 10) / CellSize;
+    const int row = (Y - 10) / CellSize;
+    if (column < 0 || column > 7 || row < 0 || row > 7)
+        return;
+    const int square = row * 8 + column + 1;
+    if (IsLegalMove(Board, square, Black)) {
+        MoveChosen = true;
+        ChosenSquare = square;
+    }
+}
+
+// A window closed before the timer started the match still gets its match
+// ended, scored and reported, before the command is saved.
+void ConnectReferee(TForm1* form)
+{
+    form->Timer1->OnTimer = [form](TObject* sender) { form->Timer1Timer(sender); };
+    form->MainImage->OnMouseDown = [form](TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
+        form->MainImageMouseDown(sender, button, shift, x, y);
+    };
+    const TCloseEvent saveCommand = form->OnClose;
+    form->OnClose = [form, saveCommand](TObject* sender, TCloseAction& action) {
+        if (form->Timer1->Enabled())
+            form->Timer1Timer(sender);
+        if (saveCommand)
+            saveCommand(sender, action);
+    };
+}
