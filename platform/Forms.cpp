@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -13,8 +14,23 @@
 #include "QtBridge.h"
 
 namespace {
+
 TApplication application;
+
+// While the connection to the display is opened, Qt's complaints are replaced
+// by one sentence, and a failure ends the program plainly instead of aborting.
+void QuietStartup(QtMsgType type, const QMessageLogContext&, const QString&)
+{
+    if (type != QtFatalMsg)
+        return;
+    std::fprintf(stderr, "tavlon: cannot open the window on display \"%s\"; start it from a desktop session "
+                         "or under xvfb-run.\n",
+                 qgetenv("DISPLAY").constData());
+    std::fflush(stderr);
+    _exit(1);
 }
+
+} // namespace
 
 TApplication* Application = &application;
 
@@ -119,7 +135,9 @@ bool TApplication::Initialize()
     static int argc = 1;
     static char name[] = "tavlon";
     static char* argv[] = {name, nullptr};
+    const QtMessageHandler previous = qInstallMessageHandler(QuietStartup);
     auto* app = new QApplication(argc, argv);
+    qInstallMessageHandler(previous);
     app->setQuitOnLastWindowClosed(false);
     return true;
 }
