@@ -6,13 +6,14 @@
 
 #include "rules/Board.h"
 
-namespace {
+namespace
+{
 
 using Cells = std::array<int, 64>;
 
 Cells Initial()
 {
-    Cells board{};
+    Cells board {};
     SetInitialPosition(board.data());
     return board;
 }
@@ -20,7 +21,7 @@ Cells Initial()
 // Builds a board from eight rows of ".", "B" and "W".
 Cells Parse(const std::array<const char*, 8>& rows)
 {
-    Cells board{};
+    Cells board {};
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
             board[r * 8 + c] = rows[r][c] == 'B' ? Black : rows[r][c] == 'W' ? White : Empty;
@@ -40,9 +41,9 @@ TEST(Board, SquaresNumberRowsFromTheTopLeft)
 {
     const struct {
         int square, row, column;
-    } cases[] = {{1, 0, 0}, {8, 0, 7}, {9, 1, 0}, {57, 7, 0}, {64, 7, 7}};
+    } cases[] = { { 1, 0, 0 }, { 8, 0, 7 }, { 9, 1, 0 }, { 57, 7, 0 }, { 64, 7, 7 } };
     for (const auto& c : cases) {
-        Cells board{};
+        Cells board {};
         SetCell(board.data(), c.square, White);
         EXPECT_EQ(board[c.row * 8 + c.column], White) << "square " << c.square;
         EXPECT_EQ(std::count(board.begin(), board.end(), White), 1);
@@ -51,8 +52,8 @@ TEST(Board, SquaresNumberRowsFromTheTopLeft)
 
 TEST(Board, InitialPosition)
 {
-    const Cells expected = Parse({"........", "........", "........", "...BW...", "...WB...", "........",
-                                  "........", "........"});
+    const Cells expected
+        = Parse({ "........", "........", "........", "...BW...", "...WB...", "........", "........", "........" });
     EXPECT_EQ(Initial(), expected);
 }
 
@@ -71,8 +72,8 @@ TEST(Board, SwapColoursExchangesDiscsAndTwiceRestores)
 
 TEST(MoveRules, LegalSquaresInTheInitialPosition)
 {
-    EXPECT_EQ(LegalSquares(Initial(), Black), (std::vector<int>{21, 30, 35, 44}));
-    EXPECT_EQ(LegalSquares(Initial(), White), (std::vector<int>{20, 27, 38, 45}));
+    EXPECT_EQ(LegalSquares(Initial(), Black), (std::vector<int> { 21, 30, 35, 44 }));
+    EXPECT_EQ(LegalSquares(Initial(), White), (std::vector<int> { 20, 27, 38, 45 }));
 }
 
 TEST(MoveRules, OpeningMoveFlipsOneDisc)
@@ -89,7 +90,7 @@ TEST(MoveRules, OpeningMoveFlipsOneDisc)
 
 TEST(MoveRules, OccupiedSquareIsNeverLegalAndUnchanged)
 {
-    for (int square : {28, 29, 36, 37}) {
+    for (int square : { 28, 29, 36, 37 }) {
         Cells board = Initial();
         EXPECT_FALSE(IsLegalMove(board.data(), square, Black));
         EXPECT_FALSE(IsLegalMove(board.data(), square, White));
@@ -115,12 +116,14 @@ struct MoveCase {
     bool flipped;
 };
 
-class MoveCases : public testing::TestWithParam<MoveCase> {};
+class MoveCases : public testing::TestWithParam<MoveCase>
+{
+};
 
 TEST_P(MoveCases, FlipsExactlyTheBracketedLines)
 {
     const MoveCase& c = GetParam();
-    Cells board{};
+    Cells board {};
     int square = 0;
     for (int r = 0; r < 8; ++r)
         for (int col = 0; col < 8; ++col) {
@@ -135,46 +138,39 @@ TEST_P(MoveCases, FlipsExactlyTheBracketedLines)
     EXPECT_EQ(board, Parse(c.after));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, MoveCases,
+INSTANTIATE_TEST_SUITE_P(Lines, MoveCases,
     testing::Values(
-        MoveCase{"AllEightDirections",
-                 {"B..B..B.", ".W.W.W..", "..WWW...", "BWW*WWB.", "..WWW...", ".W.W.W..", "B..B..B.", "........"},
-                 {"B..B..B.", ".B.B.B..", "..BBB...", "BBBBBBB.", "..BBB...", ".B.B.B..", "B..B..B.", "........"},
-                 true},
-        MoveCase{"LineRunningOffTheBoardFlipsNothing",
-                 {"*WWWWWWW", "........", "........", "........", "........", "........", "........", "........"},
-                 {"BWWWWWWW", "........", "........", "........", "........", "........", "........", "........"},
-                 false},
-        MoveCase{"LineEndingInAnEmptyCellFlipsNothing",
-                 {"*WW.B...", "........", "........", "........", "........", "........", "........", "........"},
-                 {"BWW.B...", "........", "........", "........", "........", "........", "........", "........"},
-                 false},
-        MoveCase{"OwnDiscNextToTheSquareBracketsNothing",
-                 {"*BW.....", "B.......", "W.......", "........", "........", "........", "........", "........"},
-                 {"BBW.....", "B.......", "W.......", "........", "........", "........", "........", "........"},
-                 false},
-        MoveCase{"OnlyTheBracketedOfTwoLinesFlips",
-                 {"*WWB....", "W.......", "W.......", "........", "........", "........", "........", "........"},
-                 {"BBBB....", "W.......", "W.......", "........", "........", "........", "........", "........"},
-                 true},
-        MoveCase{"LongestLineAcrossTheBoard",
-                 {"*.......", ".W......", "..W.....", "...W....", "....W...", ".....W..", "......W.", ".......B"},
-                 {"B.......", ".B......", "..B.....", "...B....", "....B...", ".....B..", "......B.", ".......B"},
-                 true}),
+        MoveCase { "AllEightDirections",
+            { "B..B..B.", ".W.W.W..", "..WWW...", "BWW*WWB.", "..WWW...", ".W.W.W..", "B..B..B.", "........" },
+            { "B..B..B.", ".B.B.B..", "..BBB...", "BBBBBBB.", "..BBB...", ".B.B.B..", "B..B..B.", "........" }, true },
+        MoveCase { "LineRunningOffTheBoardFlipsNothing",
+            { "*WWWWWWW", "........", "........", "........", "........", "........", "........", "........" },
+            { "BWWWWWWW", "........", "........", "........", "........", "........", "........", "........" }, false },
+        MoveCase { "LineEndingInAnEmptyCellFlipsNothing",
+            { "*WW.B...", "........", "........", "........", "........", "........", "........", "........" },
+            { "BWW.B...", "........", "........", "........", "........", "........", "........", "........" }, false },
+        MoveCase { "OwnDiscNextToTheSquareBracketsNothing",
+            { "*BW.....", "B.......", "W.......", "........", "........", "........", "........", "........" },
+            { "BBW.....", "B.......", "W.......", "........", "........", "........", "........", "........" }, false },
+        MoveCase { "OnlyTheBracketedOfTwoLinesFlips",
+            { "*WWB....", "W.......", "W.......", "........", "........", "........", "........", "........" },
+            { "BBBB....", "W.......", "W.......", "........", "........", "........", "........", "........" }, true },
+        MoveCase { "LongestLineAcrossTheBoard",
+            { "*.......", ".W......", "..W.....", "...W....", "....W...", ".....W..", "......W.", ".......B" },
+            { "B.......", ".B......", "..B.....", "...B....", "....B...", ".....B..", "......B.", ".......B" }, true }),
     [](const testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
 
 TEST(MoveRules, HasNoMove)
 {
     EXPECT_FALSE(HasNoMove(Initial().data(), Black));
     EXPECT_FALSE(HasNoMove(Initial().data(), White));
-    const Cells blackOnly = Parse({"BBBB....", "B.......", "........", "...B....", "........", "........",
-                                   "........", ".......B"});
+    const Cells blackOnly
+        = Parse({ "BBBB....", "B.......", "........", "...B....", "........", "........", "........", ".......B" });
     EXPECT_TRUE(HasNoMove(blackOnly.data(), Black));
     EXPECT_TRUE(HasNoMove(blackOnly.data(), White));
     // White has one legal square, Black none.
-    const Cells lastSquare = Parse({"........", "........", "........", "........", "........", "........",
-                                    ".......B", ".......W"});
+    const Cells lastSquare
+        = Parse({ "........", "........", "........", "........", "........", "........", ".......B", ".......W" });
     EXPECT_TRUE(HasNoMove(lastSquare.data(), Black));
     EXPECT_FALSE(HasNoMove(lastSquare.data(), White));
 }
