@@ -1,0 +1,208 @@
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "FormFixture.h"
+#include "exchange/Exchange.h"
+#include "rules/Board.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string BoardRows(const int* board)
+{
+    std::FILE* stream = std::tmpfile();
+    WriteBoardRows(board, stream);
+    std::rewind(stream);
+    std::string bytes;
+    for (int c = std::getc(stream); c != EOF; c = std::getc(stream))
+        bytes += char(c);
+    std::fclose(stream);
+    return bytes;
+}
+
+const std::string SwappedInitialRows = "........\r\n"
+                                       "........\r\n"
+                                       "........\r\n"
+                                       "...01...\r\n"
+                                       "...10...\r\n"
+                                       "........\r\n"
+                                       "........\r\n"
+                                       "........\r\n";
+
+} // namespace
+
+// The engine always plays "1", so the referee hands it White's position with
+// the colours swapped.
+TEST(BoardRowsTest, SwappedInitialPositionIsEightCrLfLines)
+{
+    int board[64];
+    SetInitialPosition(board);
+    SwapColours(board);
+    const std::string rows = BoardRows(board);
+    EXPECT_EQ(rows.size(), 80u);
+    EXPECT_EQ(rows, SwappedInitialRows);
+}
+
+// A board unlike its mirror images and transpose, so that every cell has to
+// land in its own row and column.
+TEST(BoardRowsTest, EveryCellGoesToItsRowAndColumn)
+{
+    int board[64];
+    std::string expected;
+    for (int row = 0; row < 8; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            const int value = (row * 8 + column) % 3;
+            board[row * 8 + column] = value;
+            expected += ".10"[value];
+        }
+        expected += "\r\n";
+    }
+    EXPECT_EQ(BoardRows(board), expected);
+}
+
+TEST(ReadAnswerTest, ReadsTheFirstItemLikeScanfDecimal)
+{
+    enum Kind { File, Missing, Directory };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        { "no file", Missing, "", AnswerMissing },
+        { "a directory", Directory, "", AnswerMissing },
+        { "empty", File, "", AnswerEmpty },
+        { "white space only", File, " \t\r\n\v\f", AnswerEmpty },
+        { "lone minus", File, "-", AnswerEmpty },
+        { "lone plus after blanks", File, " \r\n+", AnswerEmpty },
+        { "word", File, "abc", AnswerNotNumber },
+        { "sign then letter", File, "+x", AnswerNotNumber },
+        { "sign then blank", File, "- 5", AnswerNotNumber },
+        { "two signs", File, "--5", AnswerNotNumber },
+        { "plus minus", File, "+-5", AnswerNotNumber },
+        { "NUL before digits", File,
+            std::string("\0"
+                        "37",
+                3),
+            AnswerNotNumber },
+        { "byte 0xff", File, "\xff", AnswerNotNumber },
+        { "binary junk", File, "\x7f\x01\xfe\x80 12", AnswerNotNumber },
+        { "no-break space", File,
+            "\xc2\xa0"
+            "12",
+            AnswerNotNumber },
+        { "number then text", File, " 37 abc", 37 },
+        { "negative", File, "-5", -5 },
+        { "explicit plus", File, "+7", 7 },
+        { "zero", File, "0", 0 },
+        { "CR LF after", File, "37\r\n", 37 },
+        { "all blanks before", File, "\r\n\t\v\f 12x", 12 },
+        { "NUL after digits", File,
+            std::string("12\0"
+                        "3",
+                4),
+            12 },
+        { "second number ignored", File, "5 6", 5 },
+        { "decimal point ends it", File, "3.5", 3 },
+        { "hex is not read", File, "0x10", 0 },
+        { "leading zeros", File, "000037", 37 },
+        { "above the board", File, "65", 65 },
+        { "large", File, "1000", 1000 },
+        { "INT_MAX", File, "2147483647", INT_MAX },
+        { "INT_MIN", File, "-2147483648", INT_MIN },
+        { "just past INT_MAX", File, "2147483648", INT_MAX },
+        { "just past INT_MIN", File, "-2147483649", INT_MIN },
+        { "2^32 + 1 is not 1", File, "4294967297", INT_MAX },
+        { "2^32 is not 0", File, "4294967296", INT_MAX },
+        { "-2^32 is not 0", File, "-4294967296", INT_MIN },
+        { "2^64 + 5 is not 5", File, "18446744073709551621", INT_MAX },
+        { "very long numeral", File, std::string(5000, '9'), INT_MAX },
+        { "long run of zeros", File, std::string(5000, '0') + "42", 42 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir scratch;
+        if (c.kind == File)
+            WriteFile("tavlon.out", c.bytes);
+        if (c.kind == Directory)
+            fs::create_directory("tavlon.out");
+        EXPECT_EQ(ReadAnswer(), c.expected);
+    }
+}
+
+using ExchangeFileTest = FormTest;
+
+TEST_F(ExchangeFileTest, PositionFileReplacesWhatWasThere)
+{
+    WriteFile("tavlon.in", std::string(300, 'x'));
+    SetInitialPosition(Form1->Board);
+    SwapColours(Form1->Board);
+    WritePositionFile(Form1);
+    EXPECT_EQ(ReadFile("tavlon.in"), SwappedInitialRows);
+}
+
+TEST_F(ExchangeFileTest, ReportHoldsWinnerAndFaultFlag)
+{
+    struct Case {
+        int winner;
+        bool faulted;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { 1, false, "1\r\n0\r\n" },
+        { 1, true, "1\r\n1\r\n" },
+        { 0, false, "0\r\n0\r\n" },
+        { 2, false, "2\r\n0\r\n" },
+        { 2, true, "2\r\n1\r\n" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        WriteFile("report", "a much longer report left by an earlier match\r\n");
+        Form1->Winner = c.winner;
+        Form1->Faulted = c.faulted;
+        WriteReport(Form1);
+        EXPECT_EQ(ReadFile("report"), c.expected);
+    }
+}
+
+// Failing to write a file must not stop the match; the person learns of it
+// from one line naming the file and the reason.
+TEST_F(ExchangeFileTest, UnwritableFileIsReportedOnOneLine)
+{
+    struct Case {
+        const char* file;
+        void (*write)(TForm1*);
+        bool full; // true: the file opens but the disk is full
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "tavlon.in", WritePositionFile, false, std::strerror(EISDIR) },
+        { "report", WriteReport, false, std::strerror(EISDIR) },
+        { "tavlon.in", WritePositionFile, true, std::strerror(ENOSPC) },
+        { "report", WriteReport, true, std::strerror(ENOSPC) },
+    };
+    Form1->Winner = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.full ? " on a full disk" : " is a directory"));
+        std::error_code ignored;
+        fs::remove_all(c.file, ignored);
+        if (c.full)
+            fs::create_symlink("/dev/full", c.file);
+        else
+            fs::create_directory(c.file);
+        const std::string error = StderrOf([&] { c.write(Form1); });
+        EXPECT_EQ(LineCount(error), 1) << error;
+        EXPECT_TRUE(!error.empty() && error.back() == '\n') << error;
+        EXPECT_NE(error.find(std::string("\"") + c.file + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
