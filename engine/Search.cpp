@@ -3,8 +3,7 @@
 #include "Bits.h"
 #include "rules/Board.h"
 
-namespace
-{
+namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -104,13 +103,11 @@ struct RootResult {
     bool complete = false;
 };
 
-class Searcher
-{
+class Searcher {
 public:
     explicit Searcher(Clock::time_point deadline)
         : deadline(deadline)
-    {
-    }
+    { }
 
     RootResult Root(Bits own, Bits opponent, int depth, const int* cells, int count);
 

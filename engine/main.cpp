@@ -4,8 +4,7 @@
 
 #include "Engine.h"
 
-namespace
-{
+namespace {
 
 // A little under half a second, so that start-up and file work stay inside
 // the half second a move is meant to take.

@@ -104,9 +104,8 @@ int ReadAnswer()
 
 void WriteReport(TForm1* form)
 {
-    WriteFile(ReportFile, [form](std::FILE* file) {
-        std::fprintf(file, "%d\r\n%d\r\n", form->Winner, form->Faulted ? 1 : 0);
-    });
+    WriteFile(ReportFile,
+        [form](std::FILE* file) { std::fprintf(file, "%d\r\n%d\r\n", form->Winner, form->Faulted ? 1 : 0); });
 }
 
 void RunEngine(TForm1* form, const String& commandLine)

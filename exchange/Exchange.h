@@ -9,8 +9,8 @@
 #include "ui/Main.h"
 
 // ReadAnswer's codes besides the number read.
-constexpr int AnswerMissing = -1;  // the file cannot be opened
-constexpr int AnswerEmpty = -2;    // no item before the end of the file
+constexpr int AnswerMissing = -1; // the file cannot be opened
+constexpr int AnswerEmpty = -2; // no item before the end of the file
 constexpr int AnswerNotNumber = -3; // the first item is not a number
 
 // Eight lines of eight cells, "." empty, "1" the side to move, "0" the other,

@@ -20,10 +20,10 @@ void PostClick(TControl* control, int x, int y, TMouseButton button)
     QWidget* widget = control->Widget();
     const QPointF local(x, y);
     const QPointF global = widget->mapToGlobal(local);
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, which, which,
-                                                        Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, which,
-                                                        Qt::NoButton, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, which, which, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, which, Qt::NoButton, Qt::NoModifier));
 }
 
 static const QImage* Image(const TScreenGrab& grab)

@@ -17,7 +17,10 @@
 // Shows an image's picture 1:1 at its top-left corner and reports presses.
 class ImageView : public QWidget {
 public:
-    ImageView(QWidget* parent, TImage& owner) : QWidget(parent), owner_(owner) {}
+    ImageView(QWidget* parent, TImage& owner)
+        : QWidget(parent)
+        , owner_(owner)
+    { }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -38,8 +41,8 @@ protected:
         else if (event->button() == Qt::MiddleButton)
             button = TMouseButton::mbMiddle;
         const Qt::KeyboardModifiers keys = event->modifiers();
-        const TShiftState shift{bool(keys & Qt::ShiftModifier), bool(keys & Qt::ControlModifier),
-                                bool(keys & Qt::AltModifier)};
+        const TShiftState shift { bool(keys & Qt::ShiftModifier), bool(keys & Qt::ControlModifier),
+            bool(keys & Qt::AltModifier) };
         const QPoint at = event->position().toPoint();
         owner_.OnMouseDown(&owner_, button, shift, at.x(), at.y());
     }
@@ -53,10 +56,22 @@ void TControl::SetBounds(int left, int top, int width, int height)
     widget_->setGeometry(left, top, width, height);
 }
 
-int TControl::Left() const { return widget_->x(); }
-int TControl::Top() const { return widget_->y(); }
-int TControl::Width() const { return widget_->width(); }
-int TControl::Height() const { return widget_->height(); }
+int TControl::Left() const
+{
+    return widget_->x();
+}
+int TControl::Top() const
+{
+    return widget_->y();
+}
+int TControl::Width() const
+{
+    return widget_->width();
+}
+int TControl::Height() const
+{
+    return widget_->height();
+}
 
 TImage::TImage(TForm* owner)
     : TControl(nullptr)
@@ -78,7 +93,8 @@ TCanvas* TImage::Canvas()
 }
 
 TLabel::TLabel(TForm* owner)
-    : TControl(new QLabel(owner->Widget())), label_(static_cast<QLabel*>(widget_))
+    : TControl(new QLabel(owner->Widget()))
+    , label_(static_cast<QLabel*>(widget_))
 {
     label_->setFocusPolicy(Qt::NoFocus);
 }
@@ -89,7 +105,10 @@ void TLabel::SetCaption(const String& caption)
     label_->adjustSize();
 }
 
-String TLabel::Caption() const { return label_->text().toStdString(); }
+String TLabel::Caption() const
+{
+    return label_->text().toStdString();
+}
 
 void TLabel::SetFont(const TFont& font)
 {
@@ -98,17 +117,25 @@ void TLabel::SetFont(const TFont& font)
 }
 
 TEdit::TEdit(TForm* owner)
-    : TControl(new QLineEdit(owner->Widget())), edit_(static_cast<QLineEdit*>(widget_))
+    : TControl(new QLineEdit(owner->Widget()))
+    , edit_(static_cast<QLineEdit*>(widget_))
 {
     edit_->setMaxLength(std::numeric_limits<int>::max());
 }
 
-void TEdit::SetText(const String& text) { edit_->setText(QString::fromStdString(text)); }
+void TEdit::SetText(const String& text)
+{
+    edit_->setText(QString::fromStdString(text));
+}
 
-String TEdit::Text() const { return edit_->text().toStdString(); }
+String TEdit::Text() const
+{
+    return edit_->text().toStdString();
+}
 
 TStatusBar::TStatusBar(TForm* owner)
-    : TControl(new QStatusBar(owner->Widget())), bar_(static_cast<QStatusBar*>(widget_))
+    : TControl(new QStatusBar(owner->Widget()))
+    , bar_(static_cast<QStatusBar*>(widget_))
 {
     bar_->setSizeGripEnabled(false);
     bar_->setFocusPolicy(Qt::NoFocus);
@@ -120,7 +147,10 @@ void TStatusBar::SetSimpleText(const String& text)
     bar_->showMessage(QString::fromStdString(text));
 }
 
-String TStatusBar::SimpleText() const { return text_; }
+String TStatusBar::SimpleText() const
+{
+    return text_;
+}
 
 TTimer::TTimer(TForm*)
     : timer_(std::make_unique<QTimer>())
@@ -141,8 +171,17 @@ void TTimer::SetEnabled(bool enabled)
         timer_->stop();
 }
 
-bool TTimer::Enabled() const { return timer_->isActive(); }
+bool TTimer::Enabled() const
+{
+    return timer_->isActive();
+}
 
-void TTimer::SetInterval(int milliseconds) { timer_->setInterval(milliseconds); }
+void TTimer::SetInterval(int milliseconds)
+{
+    timer_->setInterval(milliseconds);
+}
 
-int TTimer::Interval() const { return timer_->interval(); }
+int TTimer::Interval() const
+{
+    return timer_->interval();
+}

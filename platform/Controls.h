@@ -41,7 +41,9 @@ public:
     QWidget* Widget() const { return widget_; }
 
 protected:
-    explicit TControl(QWidget* widget) : widget_(widget) {}
+    explicit TControl(QWidget* widget)
+        : widget_(widget)
+    { }
     QWidget* widget_;
 };
 

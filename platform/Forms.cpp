@@ -23,9 +23,10 @@ void QuietStartup(QtMsgType type, const QMessageLogContext&, const QString&)
 {
     if (type != QtFatalMsg)
         return;
-    std::fprintf(stderr, "tavlon: cannot open the window on display \"%s\"; start it from a desktop session "
-                         "or under xvfb-run.\n",
-                 qgetenv("DISPLAY").constData());
+    std::fprintf(stderr,
+        "tavlon: cannot open the window on display \"%s\"; start it from a desktop session "
+        "or under xvfb-run.\n",
+        qgetenv("DISPLAY").constData());
     std::fflush(stderr);
     _exit(1);
 }
@@ -37,11 +38,11 @@ TApplication* Application = &application;
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm& owner)
-        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-          owner_(owner)
-    {
-    }
+        : QWidget(nullptr,
+            Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+        , owner_(owner)
+    { }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -70,9 +71,15 @@ TForm::~TForm()
     delete window_;
 }
 
-void TForm::SetCaption(const String& caption) { window_->setWindowTitle(QString::fromStdString(caption)); }
+void TForm::SetCaption(const String& caption)
+{
+    window_->setWindowTitle(QString::fromStdString(caption));
+}
 
-String TForm::Caption() const { return window_->windowTitle().toStdString(); }
+String TForm::Caption() const
+{
+    return window_->windowTitle().toStdString();
+}
 
 void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight)
 {
@@ -80,9 +87,15 @@ void TForm::SetBounds(int left, int top, int clientWidth, int clientHeight)
     window_->move(left, top);
 }
 
-int TForm::ClientWidth() const { return window_->width(); }
+int TForm::ClientWidth() const
+{
+    return window_->width();
+}
 
-int TForm::ClientHeight() const { return window_->height(); }
+int TForm::ClientHeight() const
+{
+    return window_->height();
+}
 
 void TForm::SetColor(TColor color)
 {
@@ -92,15 +105,30 @@ void TForm::SetColor(TColor color)
     window_->setAutoFillBackground(true);
 }
 
-void TForm::SetFont(const TFont& font) { window_->setFont(ToQFont(font)); }
+void TForm::SetFont(const TFont& font)
+{
+    window_->setFont(ToQFont(font));
+}
 
-void TForm::Show() { window_->show(); }
+void TForm::Show()
+{
+    window_->show();
+}
 
-void TForm::Close() { window_->close(); }
+void TForm::Close()
+{
+    window_->close();
+}
 
-bool TForm::Visible() const { return window_->isVisible(); }
+bool TForm::Visible() const
+{
+    return window_->isVisible();
+}
 
-QWidget* TForm::Widget() const { return window_; }
+QWidget* TForm::Widget() const
+{
+    return window_;
+}
 
 // The query may refuse; otherwise the close handler runs and, for the main
 // form, the application ends once the message loop sees it.
@@ -128,13 +156,14 @@ bool TApplication::Initialize()
     const bool named = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!named && !display) {
-        std::fprintf(stderr, "tavlon: no display to open the window on (DISPLAY is not set); "
-                             "start it from a desktop session or under xvfb-run.\n");
+        std::fprintf(stderr,
+            "tavlon: no display to open the window on (DISPLAY is not set); "
+            "start it from a desktop session or under xvfb-run.\n");
         return false;
     }
     static int argc = 1;
     static char name[] = "tavlon";
-    static char* argv[] = {name, nullptr};
+    static char* argv[] = { name, nullptr };
     const QtMessageHandler previous = qInstallMessageHandler(QuietStartup);
     auto* app = new QApplication(argc, argv);
     qInstallMessageHandler(previous);
@@ -185,6 +214,5 @@ void TApplication::Terminate()
 void TApplication::ShowException(const Exception& error)
 {
     std::fprintf(stderr, "tavlon: %s\n", error.Message.c_str());
-    QMessageBox::critical(mainForm_ ? mainForm_->Widget() : nullptr, "tavlon",
-                          QString::fromStdString(error.Message));
+    QMessageBox::critical(mainForm_ ? mainForm_->Widget() : nullptr, "tavlon", QString::fromStdString(error.Message));
 }

@@ -17,7 +17,9 @@ using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 class Exception : public std::exception {
 public:
-    explicit Exception(String message) : Message(std::move(message)) {}
+    explicit Exception(String message)
+        : Message(std::move(message))
+    { }
     const char* what() const noexcept override { return Message.c_str(); }
     String Message;
 };

@@ -18,9 +18,9 @@ TColor ColorToRGB(TColor color)
 }
 
 TCanvas::TCanvas(QImage& image, QWidget& view)
-    : image_(image), view_(view)
-{
-}
+    : image_(image)
+    , view_(view)
+{ }
 
 void TCanvas::Plot(int x, int y, TColor color)
 {

@@ -35,7 +35,7 @@ void ReapAbandoned()
 
 bool IsExecutableFile(const std::string& path)
 {
-    struct stat info {};
+    struct stat info { };
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -106,7 +106,8 @@ std::unique_ptr<TProcess> TProcess::Start(const std::string& commandLine, std::s
 // The pidfd becomes readable when the process ends, which wakes the message
 // loop at once. Without pidfds the loop is woken every 100 ms to look.
 TProcess::TProcess(int pid, int pidFd)
-    : pid_(pid), pidFd_(pidFd)
+    : pid_(pid)
+    , pidFd_(pidFd)
 {
     if (pidFd_ >= 0) {
         notifier_ = std::make_unique<QSocketNotifier>(pidFd_, QSocketNotifier::Read);

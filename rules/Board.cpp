@@ -1,7 +1,7 @@
 #include "Board.h"
 
-const int DirectionRowSteps[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-const int DirectionColumnSteps[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+const int DirectionRowSteps[8] = { 0, 1, 1, 1, 0, -1, -1, -1 };
+const int DirectionColumnSteps[8] = { 1, 1, 0, -1, -1, -1, 0, 1 };
 
 namespace {
 
@@ -13,8 +13,7 @@ bool OnBoard(int row, int column)
 // Walks from the neighbour of (row, column) over the opponent's discs. Returns
 // true when the walk ends on one of colour's own discs after passing at least
 // one opponent disc; the anchor is then left in anchorRow, anchorColumn.
-bool Brackets(const int* board, int row, int column, int direction, int colour, int& anchorRow,
-              int& anchorColumn)
+bool Brackets(const int* board, int row, int column, int direction, int colour, int& anchorRow, int& anchorColumn)
 {
     const int dr = DirectionRowSteps[direction];
     const int dc = DirectionColumnSteps[direction];

@@ -22,7 +22,7 @@ void TForm1::CreateControls()
     SetCaption("Tavlon");
     SetBounds(192, 173, 645, 476);
     SetColor(clBtnFace);
-    SetFont(TFont{clBlack, "MS Sans Serif", -11, false});
+    SetFont(TFont { clBlack, "MS Sans Serif", -11, false });
 
     MainImage = Add<TImage>();
     MainImage->SetBounds(8, 8, 441, 441);
@@ -35,7 +35,7 @@ void TForm1::CreateControls()
     Program1Edit->SetBounds(464, 40, 121, 21);
     Program1Edit->SetText("1.exe");
 
-    const TFont big{clBlack, "Arial", -27, false};
+    const TFont big { clBlack, "Arial", -27, false };
     Label3 = Add<TLabel>();
     Label3->SetBounds(456, 416, 96, 32);
     Label3->SetFont(big);
@@ -43,7 +43,7 @@ void TForm1::CreateControls()
 
     WinnerLabel = Add<TLabel>();
     WinnerLabel->SetBounds(560, 416, 66, 32);
-    WinnerLabel->SetFont(TFont{clBlack, "Arial", -27, true});
+    WinnerLabel->SetFont(TFont { clBlack, "Arial", -27, true });
     WinnerLabel->SetCaption("none");
 
     StatusBar = Add<TStatusBar>();

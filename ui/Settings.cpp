@@ -43,13 +43,13 @@ void TForm1::FormClose(TObject*, TCloseAction&)
 {
     std::FILE* file = std::fopen(SettingsFile, "wb");
     if (!file) {
-        std::fprintf(stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile,
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile, std::strerror(errno));
         return;
     }
     const String line = Program1Edit->Text() + "\r\n";
     const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
     if (std::fclose(file) != 0 || !written)
-        std::fprintf(stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile,
-                     std::strerror(errno));
+        std::fprintf(
+            stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile, std::strerror(errno));
 }

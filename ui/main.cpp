@@ -1,5 +1,5 @@
-#include "referee/Match.h"
 #include "ui/Main.h"
+#include "referee/Match.h"
 
 int main()
 {

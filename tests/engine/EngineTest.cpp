@@ -14,8 +14,7 @@
 #include "engine/Engine.h"
 #include "rules/Board.h"
 
-namespace
-{
+namespace {
 
 using std::chrono::milliseconds;
 using Rows = std::array<const char*, 8>;
@@ -222,8 +221,7 @@ TEST(ChooseMove, SolvesEndgameExactly)
 
 // ---- The program ----
 
-class EngineProgram : public ::testing::Test
-{
+class EngineProgram : public ::testing::Test {
 protected:
     void SetUp() override
     {

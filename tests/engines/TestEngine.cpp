@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     if (mode == "silent")
         return 0;
     if (mode == "crash") {
-        const rlimit noCore{0, 0};
+        const rlimit noCore { 0, 0 };
         setrlimit(RLIMIT_CORE, &noCore);
         std::signal(SIGSEGV, SIG_DFL);
         raise(SIGSEGV);

@@ -9,8 +9,7 @@
 
 // A fresh working directory holding the referee's window, its match timer
 // off so that only the test drives it.
-class FormTest : public testing::Test
-{
+class FormTest : public testing::Test {
 protected:
     void SetUp() override
     {

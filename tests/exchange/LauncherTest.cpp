@@ -17,8 +17,7 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
 const std::string Engine = TEST_ENGINE;
 
@@ -52,8 +51,7 @@ int ReadEnginePid()
     return !text.empty() && text.back() == '\n' ? std::atoi(text.c_str()) : 0;
 }
 
-class ScopedEnvironment
-{
+class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::string& value)
         : name_(name)
@@ -78,8 +76,7 @@ private:
 };
 
 // Engines that answer find White's position of the initial board waiting.
-class LauncherTest : public FormTest
-{
+class LauncherTest : public FormTest {
 protected:
     void SetUp() override
     {

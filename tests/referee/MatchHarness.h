@@ -22,8 +22,7 @@ BlackStep ClickSquare(int square);
 BlackStep ClickPoint(int x, int y);
 BlackStep CloseWindow();
 
-class MatchHarness
-{
+class MatchHarness {
 public:
     MatchHarness();
     ~MatchHarness();

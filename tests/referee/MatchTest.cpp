@@ -9,8 +9,7 @@
 #include "referee/Match.h"
 #include "rules/Board.h"
 
-namespace
-{
+namespace {
 
 const char* const kInvalidOrPE = "White made invalid move or PE";
 const char* const kInvalid = "White made invalid move";
@@ -24,9 +23,7 @@ struct FaultCase {
     const char* message;
 };
 
-class EngineFaults : public testing::TestWithParam<FaultCase>
-{
-};
+class EngineFaults : public testing::TestWithParam<FaultCase> { };
 
 TEST_P(EngineFaults, EndTheMatchForBlackAtOnce)
 {

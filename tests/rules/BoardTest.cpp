@@ -6,8 +6,7 @@
 
 #include "rules/Board.h"
 
-namespace
-{
+namespace {
 
 using Cells = std::array<int, 64>;
 
@@ -116,9 +115,7 @@ struct MoveCase {
     bool flipped;
 };
 
-class MoveCases : public testing::TestWithParam<MoveCase>
-{
-};
+class MoveCases : public testing::TestWithParam<MoveCase> { };
 
 TEST_P(MoveCases, FlipsExactlyTheBracketedLines)
 {

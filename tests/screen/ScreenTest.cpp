@@ -8,15 +8,13 @@
 #include "support/Support.h"
 #include "ui/Main.h"
 
-namespace
-{
+namespace {
 
 // Where the board's picture sits in the window's client area.
 constexpr int ImageLeft = 8;
 constexpr int ImageTop = 8;
 
-class ScreenTest : public testing::Test
-{
+class ScreenTest : public testing::Test {
 protected:
     void TearDown() override
     {

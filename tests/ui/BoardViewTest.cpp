@@ -8,8 +8,7 @@
 #include "rules/Board.h"
 #include "ui/BoardView.h"
 
-namespace
-{
+namespace {
 
 // Pixels of the 441 x 441 board: cells of 52, the grid from 10 to 426. Cell
 // (x, y) spans x*52+10 .. x*52+62; its disc, when it has one, spans
@@ -23,8 +22,7 @@ constexpr int DiscCentre(int column)
     return column * 52 + 36;
 }
 
-class BoardViewTest : public WindowFixture
-{
+class BoardViewTest : public WindowFixture {
 protected:
     void SetUp() override { Open(); }
 

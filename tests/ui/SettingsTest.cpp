@@ -7,11 +7,9 @@
 
 namespace fs = std::filesystem;
 
-namespace
-{
+namespace {
 
-class SettingsTest : public WindowFixture
-{
+class SettingsTest : public WindowFixture {
 protected:
     // Closes the window and returns what it said on standard error.
     static std::string CloseCapturingStderr()

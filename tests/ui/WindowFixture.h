@@ -7,8 +7,7 @@
 
 // One main window per test, made in a fresh working directory so that the
 // "settings" it reads and writes belong to that test alone.
-class WindowFixture : public testing::Test
-{
+class WindowFixture : public testing::Test {
 protected:
     // Files the window reads at start must be in place before this.
     void Open() { Application->CreateForm(Form1); }

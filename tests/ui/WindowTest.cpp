@@ -9,11 +9,9 @@
 #include "WindowFixture.h"
 #include "rules/Board.h"
 
-namespace
-{
+namespace {
 
-class WindowTest : public WindowFixture
-{
+class WindowTest : public WindowFixture {
 protected:
     void SetUp() override { Open(); }
 
