@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace {
@@ -22,7 +23,7 @@ void ReportFailure(const char* name)
 // anywhere is reported on standard error and the match goes on.
 template <class Write> void WriteFile(const char* name, Write write)
 {
-    std::FILE* file = std::fopen(name, "wb");
+    std::FILE* file = OpenWithoutWaiting(name, "wb");
     if (!file) {
         ReportFailure(name);
         return;
@@ -92,7 +93,7 @@ void WritePositionFile(TForm1* form)
 
 int ReadAnswer()
 {
-    std::FILE* file = std::fopen(AnswerFile, "rb");
+    std::FILE* file = OpenWithoutWaiting(AnswerFile, "rb");
     if (!file)
         return AnswerMissing;
     int answer = ParseAnswer(file);

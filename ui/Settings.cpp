@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Main.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int LongestWord = 255;
 // no word, or the word is longer than the command box ever kept.
 bool ReadFirstWord(String& word)
 {
-    std::FILE* file = std::fopen(SettingsFile, "r");
+    std::FILE* file = OpenWithoutWaiting(SettingsFile, "rb");
     if (!file)
         return false;
     char buffer[LongestWord + 2] = {};
@@ -41,7 +42,7 @@ void TForm1::FormCreate(TObject*)
 // error so the user knows the command was not kept.
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
-    std::FILE* file = std::fopen(SettingsFile, "wb");
+    std::FILE* file = OpenWithoutWaiting(SettingsFile, "wb");
     if (!file) {
         std::fprintf(
             stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile, std::strerror(errno));

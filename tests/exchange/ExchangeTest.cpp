@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "FormFixture.h"
@@ -203,5 +205,21 @@ TEST_F(ExchangeFileTest, UnwritableFileIsReportedOnOneLine)
         EXPECT_TRUE(!error.empty() && error.back() == '\n') << error;
         EXPECT_NE(error.find(std::string("\"") + c.file + "\""), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+// An engine may leave a named pipe where a file should be; nothing may wait
+// on it. Without a reader or writer on the other end, opening or reading a
+// pipe would block for good.
+TEST_F(ExchangeFileTest, NamedPipesNeverStallTheReferee)
+{
+    for (const char* name : { "tavlon.in", "tavlon.out", "report" })
+        ASSERT_EQ(mkfifo(name, 0600), 0) << name;
+
+    EXPECT_LT(ReadAnswer(), 0);
+    for (void (*write)(TForm1*) : { WritePositionFile, WriteReport }) {
+        const std::string error = StderrOf([&] { write(Form1); });
+        EXPECT_EQ(LineCount(error), 1) << error;
+        EXPECT_NE(error.find("tavlon: cannot write"), std::string::npos) << error;
     }
 }

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "WindowFixture.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +157,20 @@ TEST_F(SettingsTest, CloseReportsAFailedWriteToo)
     EXPECT_EQ(said.rfind("tavlon: cannot save the engine command", 0), 0u) << said;
     EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one line: " << said;
+}
+
+// A named pipe in place of the file must neither hold up the start nor the
+// close: with nobody on its other end, opening it would wait for good.
+TEST_F(SettingsTest, NamedPipeNeverStallsStartOrClose)
+{
+    ASSERT_EQ(mkfifo("settings", 0600), 0);
+    Open();
+    EXPECT_EQ(Form1->Program1Edit->Text(), "1.exe");
+
+    const std::string said = CloseCapturingStderr();
+
+    EXPECT_TRUE(Form1->StopRequested);
+    EXPECT_EQ(said.rfind("tavlon: cannot save the engine command", 0), 0u) << said;
 }
 
 } // namespace
