@@ -59,8 +59,9 @@ void MatchHarness::Tick()
 {
     const std::string status = Form1->StatusBar->SimpleText();
     if (status == "Running program" && closeWhileEngineRuns && enginePid_ == 0) {
+        // Only a whole line is a whole pid.
         const std::string pid = ReadFile("engine.pid");
-        if (!pid.empty()) {
+        if (!pid.empty() && pid.back() == '\n') {
             enginePid_ = std::stoi(pid);
             Form1->Close();
         }
