@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "rules/Board.h"
 #include "ui/BoardView.h"
 

@@ -5,7 +5,7 @@
 
 #include <sys/stat.h>
 
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -16,9 +16,7 @@ protected:
     // Closes the window and returns what it said on standard error.
     static std::string CloseCapturingStderr()
     {
-        testing::internal::CaptureStderr();
-        Form1->Close();
-        return testing::internal::GetCapturedStderr();
+        return StderrOf([] { Form1->Close(); });
     }
 };
 

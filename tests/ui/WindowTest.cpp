@@ -6,7 +6,7 @@
 #include <QStatusBar>
 #include <QWidget>
 
-#include "WindowFixture.h"
+#include "support/WindowFixture.h"
 #include "rules/Board.h"
 
 namespace {
