@@ -26,14 +26,9 @@ void PostClick(TControl* control, int x, int y, TMouseButton button)
         widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, which, Qt::NoButton, Qt::NoModifier));
 }
 
-static const QImage* Image(const TScreenGrab& grab)
-{
-    return static_cast<const QImage*>(grab.image.get());
-}
-
 TColor TScreenGrab::Pixel(int x, int y) const
 {
-    const QImage* image = Image(*this);
+    const QImage* image = this->image.get();
     if (!image || !image->valid(x, y))
         return clWhite;
     return FromQColor(QColor(image->pixel(x, y)));
@@ -41,7 +36,7 @@ TColor TScreenGrab::Pixel(int x, int y) const
 
 bool TScreenGrab::SavePng(const String& path) const
 {
-    const QImage* image = Image(*this);
+    const QImage* image = this->image.get();
     return image && image->save(QString::fromStdString(path), "PNG");
 }
 

@@ -17,7 +17,7 @@ struct TScreenGrab {
     int Height = 0;
     TColor Pixel(int x, int y) const;
     bool SavePng(const String& path) const;
-    std::shared_ptr<void> image;
+    std::shared_ptr<const QImage> image;
 };
 TScreenGrab GrabFromScreen(TForm* form);
 
