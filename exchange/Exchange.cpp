@@ -1,38 +1,11 @@
 #include "Exchange.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstring>
 
-#include "platform/Files.h"
-#include "platform/Process.h"
+#include "Files.h"
 
 namespace {
-
-const char* const PositionFile = "tavlon.in";
-const char* const AnswerFile = "tavlon.out";
-const char* const ReportFile = "report";
-
-void ReportFailure(const char* name)
-{
-    std::fprintf(stderr, "tavlon: cannot write \"%s\": %s\n", name, std::strerror(errno));
-}
-
-// Creates or empties the file, lets write fill it and closes it; a failure
-// anywhere is reported on standard error and the match goes on.
-template <class Write> void WriteFile(const char* name, Write write)
-{
-    std::FILE* file = OpenWithoutWaiting(name, "wb");
-    if (!file) {
-        ReportFailure(name);
-        return;
-    }
-    write(file);
-    const bool failed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || failed)
-        ReportFailure(name);
-}
 
 bool IsBlank(int c)
 {
@@ -77,23 +50,26 @@ int ParseAnswer(std::FILE* file)
 
 void WriteBoardRows(const int* board, std::FILE* stream)
 {
+    const std::string rows = BoardRows(board);
+    std::fwrite(rows.data(), 1, rows.size(), stream);
+}
+
+std::string BoardRows(const int* board)
+{
+    std::string rows;
     for (int row = 0; row < 8; ++row) {
         for (int column = 0; column < 8; ++column) {
             const int cell = board[row * 8 + column];
-            std::fputc(cell == 0 ? '.' : cell == 1 ? '1' : '0', stream);
+            rows += cell == 0 ? '.' : cell == 1 ? '1' : '0';
         }
-        std::fputs("\r\n", stream);
+        rows += "\r\n";
     }
+    return rows;
 }
 
-void WritePositionFile(TForm1* form)
+int ReadAnswer(const char* path)
 {
-    WriteFile(PositionFile, [form](std::FILE* file) { WriteBoardRows(form->Board, file); });
-}
-
-int ReadAnswer()
-{
-    std::FILE* file = OpenWithoutWaiting(AnswerFile, "rb");
+    std::FILE* file = OpenWithoutWaiting(path, "rb");
     if (!file)
         return AnswerMissing;
     int answer = ParseAnswer(file);
@@ -103,20 +79,7 @@ int ReadAnswer()
     return answer;
 }
 
-void WriteReport(TForm1* form)
+std::string ReportText(int winner, bool faulted)
 {
-    WriteFile(ReportFile,
-        [form](std::FILE* file) { std::fprintf(file, "%d\r\n%d\r\n", form->Winner, form->Faulted ? 1 : 0); });
-}
-
-void RunEngine(TForm1* form, const String& commandLine)
-{
-    String error;
-    const auto engine = TProcess::Start(commandLine, error);
-    if (!engine) {
-        std::fprintf(stderr, "tavlon: cannot run the engine: %s\n", error.c_str());
-        return;
-    }
-    while (!engine->Ended() && !form->StopRequested)
-        Application->HandleMessage();
+    return std::to_string(winner) + "\r\n" + (faulted ? "1" : "0") + "\r\n";
 }

@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "WindowExchange.h"
 #include "exchange/Exchange.h"
 #include "rules/Board.h"
 #include "ui/BoardView.h"
+#include "verdict/Verdict.h"
 
 namespace {
 
 // Ends the match against the side at fault.
-void Fault(TForm1* form, int winner, const char* message)
+void Fault(TForm1* form, int winner, const std::string& message)
 {
     form->GameOver = true;
     form->Winner = winner;
@@ -20,23 +22,9 @@ void Fault(TForm1* form, int winner, const char* message)
 
 void SettleByCount(TForm1* form)
 {
-    int black = 0;
-    int white = 0;
-    for (int cell : form->Board) {
-        black += cell == Black;
-        white += cell == White;
-    }
-    const std::string count = std::to_string(black) + ":" + std::to_string(white);
-    if (black > white) {
-        form->Winner = 1;
-        form->StatusText = "BLACK wins " + count;
-    } else if (black < white) {
-        form->Winner = 2;
-        form->StatusText = "WHITE wins " + count;
-    } else {
-        form->Winner = 0;
-        form->StatusText = "Game over, DRAW";
-    }
+    const DiscCount count = CountDiscs(form->Board);
+    form->Winner = WinnerByCount(count);
+    form->StatusText = CountText(count);
     form->ShowResult();
 }
 
@@ -46,28 +34,17 @@ void SettleByCount(TForm1* form)
 // at once and is scored and reported rather than waiting on a closed window.
 void PlayMatch(TForm1* form)
 {
-    int turn = 0;
-    int discs = 4;
-    bool passPending = false;
+    MatchCourse course;
     while (!form->GameOver && !form->StopRequested) {
-        const int result = turn % 2 == 0 ? PlayerTurn(form) : EngineTurn(form);
+        const int result = SideToMove(course) == Black ? PlayerTurn(form) : EngineTurn(form);
         DrawBoard(form->Board, form->MainImage);
         Application->ProcessMessages();
         if (form->GameOver)
             break;
-        ++turn;
-        discs += result;
-        if (result == 0) {
-            if (passPending)
-                form->GameOver = true;
-            passPending = true;
-        } else {
-            passPending = false;
-        }
-        if (discs == 64)
+        if (CountTurn(course, result))
             form->GameOver = true;
     }
-    if (form->Winner == -1)
+    if (form->Winner == NoWinner)
         SettleByCount(form);
     WriteReport(form);
 }
@@ -85,7 +62,7 @@ int PlayerTurn(TForm1* form)
     if (form->StopRequested)
         return 0;
     if (!MakeMove(form->Board, form->ChosenSquare, Black))
-        Fault(form, White, "Black made invalid move");
+        Fault(form, WhiteWins, "Black made invalid move");
     return 1;
 }
 
@@ -97,19 +74,10 @@ int EngineTurn(TForm1* form)
     SwapColours(form->Board);
     form->StatusBar->SetSimpleText("Running program");
     RunEngine(form, form->Program1Edit->Text());
-    const int answer = ReadAnswer();
-    if (answer < 0 || answer > 64) {
-        Fault(form, Black, "White made invalid move or PE");
-        return 0;
-    }
-    if (answer == 0) {
-        if (!HasNoMove(form->Board, White))
-            Fault(form, Black, "White said that there's no move, but there is some");
-        return 0;
-    }
-    if (!MakeMove(form->Board, answer, White))
-        Fault(form, Black, "White made invalid move");
-    return 1;
+    const Verdict verdict = JudgeAnswer(form->Board, ReadAnswer(), White);
+    if (IsFault(verdict))
+        Fault(form, WinnerAgainst(White), FaultMessage(verdict, "White"));
+    return TurnResult(verdict);
 }
 
 void TForm1::Timer1Timer(TObject*)

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "Main.h"
-#include "platform/Files.h"
+#include "exchange/Files.h"
 
 namespace {
 
@@ -42,15 +42,7 @@ void TForm1::FormCreate(TObject*)
 // error so the user knows the command was not kept.
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
-    std::FILE* file = OpenWithoutWaiting(SettingsFile, "wb");
-    if (!file) {
-        std::fprintf(
-            stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile, std::strerror(errno));
-        return;
-    }
-    const String line = Program1Edit->Text() + "\r\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    if (std::fclose(file) != 0 || !written)
+    if (!WriteWholeFile(SettingsFile, Program1Edit->Text() + "\r\n"))
         std::fprintf(
             stderr, "tavlon: cannot save the engine command to \"%s\": %s\n", SettingsFile, std::strerror(errno));
 }

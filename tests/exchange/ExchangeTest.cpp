@@ -11,13 +11,14 @@
 
 #include "FormFixture.h"
 #include "exchange/Exchange.h"
+#include "referee/WindowExchange.h"
 #include "rules/Board.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string BoardRows(const int* board)
+std::string RowsThroughStream(const int* board)
 {
     std::FILE* stream = std::tmpfile();
     WriteBoardRows(board, stream);
@@ -47,9 +48,10 @@ TEST(BoardRowsTest, SwappedInitialPositionIsEightCrLfLines)
     int board[64];
     SetInitialPosition(board);
     SwapColours(board);
-    const std::string rows = BoardRows(board);
+    const std::string rows = RowsThroughStream(board);
     EXPECT_EQ(rows.size(), 80u);
     EXPECT_EQ(rows, SwappedInitialRows);
+    EXPECT_EQ(BoardRows(board), rows);
 }
 
 // A board unlike its mirror images and transpose, so that every cell has to
@@ -66,7 +68,7 @@ TEST(BoardRowsTest, EveryCellGoesToItsRowAndColumn)
         }
         expected += "\r\n";
     }
-    EXPECT_EQ(BoardRows(board), expected);
+    EXPECT_EQ(RowsThroughStream(board), expected);
 }
 
 TEST(ReadAnswerTest, ReadsTheFirstItemLikeScanfDecimal)

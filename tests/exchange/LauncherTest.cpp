@@ -13,6 +13,7 @@
 
 #include "FormFixture.h"
 #include "exchange/Exchange.h"
+#include "referee/WindowExchange.h"
 #include "rules/Board.h"
 
 namespace fs = std::filesystem;

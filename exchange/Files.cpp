@@ -21,3 +21,16 @@ std::FILE* OpenWithoutWaiting(const char* name, const char* mode)
     }
     return file;
 }
+
+bool WriteWholeFile(const char* name, std::string_view bytes)
+{
+    std::FILE* file = OpenWithoutWaiting(name, "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written)
+        errno = error;
+    return written && closed;
+}
