@@ -7,43 +7,23 @@
 
 namespace {
 
-bool IsBlank(int c)
+bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(int c)
+bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-// Reads digits after the sign, saturating at the 32-bit limits so that a long
-// numeral never wraps into the range of squares.
-int ReadDigits(std::FILE* file, int first, bool negative)
+// Reads at most AnswerBound bytes and one more, to tell a long file from one
+// that ends at the bound.
+std::string ReadHead(std::FILE* file)
 {
-    long long value = 0;
-    const long long limit = negative ? -(long long)INT_MIN : INT_MAX;
-    for (int c = first; IsDigit(c); c = std::getc(file))
-        value = std::min(limit, value * 10 + (c - '0'));
-    return int(negative ? -value : value);
-}
-
-int ParseAnswer(std::FILE* file)
-{
-    int c = std::getc(file);
-    while (IsBlank(c))
-        c = std::getc(file);
-    if (c == EOF)
-        return AnswerEmpty;
-    const bool negative = c == '-';
-    if (c == '+' || c == '-') {
-        c = std::getc(file);
-        if (c == EOF)
-            return AnswerEmpty;
-    }
-    if (!IsDigit(c))
-        return AnswerNotNumber;
-    return ReadDigits(file, c, negative);
+    std::string bytes(AnswerBound + 1, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    return bytes;
 }
 
 } // namespace
@@ -67,16 +47,42 @@ std::string BoardRows(const int* board)
     return rows;
 }
 
+int ParseAnswer(std::string_view bytes)
+{
+    const bool cut = bytes.size() > AnswerBound;
+    bytes = bytes.substr(0, AnswerBound);
+    size_t at = 0;
+    while (at < bytes.size() && IsBlank(bytes[at]))
+        ++at;
+    if (at == bytes.size())
+        return cut ? AnswerNotNumber : AnswerEmpty;
+    const bool negative = bytes[at] == '-';
+    if (bytes[at] == '+' || bytes[at] == '-') {
+        if (++at == bytes.size())
+            return cut ? AnswerNotNumber : AnswerEmpty;
+    }
+    if (!IsDigit(bytes[at]))
+        return AnswerNotNumber;
+    // Saturates at the 32-bit limits, so a long numeral never wraps into the
+    // range of squares.
+    const long long limit = negative ? -(long long)INT_MIN : INT_MAX;
+    long long value = 0;
+    for (; at < bytes.size() && IsDigit(bytes[at]); ++at)
+        value = std::min(limit, value * 10 + (bytes[at] - '0'));
+    if (at == bytes.size() && cut)
+        return AnswerNotNumber;
+    return int(negative ? -value : value);
+}
+
 int ReadAnswer(const char* path)
 {
     std::FILE* file = OpenWithoutWaiting(path, "rb");
     if (!file)
         return AnswerMissing;
-    int answer = ParseAnswer(file);
-    if (std::ferror(file))
-        answer = AnswerMissing;
+    const std::string head = ReadHead(file);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return answer;
+    return failed ? AnswerMissing : ParseAnswer(head);
 }
 
 std::string ReportText(int winner, bool faulted)

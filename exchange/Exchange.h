@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 constexpr const char* PositionFile = "tavlon.in";
 constexpr const char* AnswerFile = "tavlon.out";
@@ -21,8 +22,12 @@ constexpr int AnswerNotNumber = -3; // the first item is not a number
 // each line ended with CR LF.
 void WriteBoardRows(const int* board, std::FILE* stream);
 std::string BoardRows(const int* board);
-// The first item of the answer file read as a decimal integer, or a code
-// above. Numbers beyond 32 bits read as the nearest 32-bit limit.
+// No honest answer comes near this many bytes; a numeral that runs past it,
+// blanks first, is not a number.
+constexpr size_t AnswerBound = 4096;
+// The first item of the answer read as a decimal integer, or a code above.
+// Numbers beyond 32 bits read as the nearest 32-bit limit.
+int ParseAnswer(std::string_view bytes);
 int ReadAnswer(const char* path = AnswerFile);
 // The report's two lines: the winner code and the fault flag.
 std::string ReportText(int winner, bool faulted);

@@ -128,8 +128,14 @@ TEST(ReadAnswerTest, ReadsTheFirstItemLikeScanfDecimal)
         { "2^32 is not 0", File, "4294967296", INT_MAX },
         { "-2^32 is not 0", File, "-4294967296", INT_MIN },
         { "2^64 + 5 is not 5", File, "18446744073709551621", INT_MAX },
-        { "very long numeral", File, std::string(5000, '9'), INT_MAX },
-        { "long run of zeros", File, std::string(5000, '0') + "42", 42 },
+        { "long numeral within the bound", File, std::string(4000, '9'), INT_MAX },
+        { "numeral ending inside the bound", File, std::string(4000, '0') + "42 " + std::string(3000, '7'), 42 },
+        { "blanks that end at the bound", File, std::string(AnswerBound, ' '), AnswerEmpty },
+        // An engine's leftover child may append for ever; reading stops at the
+        // bound and what runs past it is no number.
+        { "numeral running past the bound", File, std::string(5000, '9'), AnswerNotNumber },
+        { "zeros running past the bound", File, std::string(5000, '0') + "42", AnswerNotNumber },
+        { "blanks running past the bound", File, std::string(AnswerBound, ' ') + "42", AnswerNotNumber },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
