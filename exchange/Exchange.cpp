@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsBlank(char c)
+bool IsWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -52,7 +52,7 @@ int ParseAnswer(std::string_view bytes)
     const bool cut = bytes.size() > AnswerBound;
     bytes = bytes.substr(0, AnswerBound);
     size_t at = 0;
-    while (at < bytes.size() && IsBlank(bytes[at]))
+    while (at < bytes.size() && IsWhiteSpace(bytes[at]))
         ++at;
     if (at == bytes.size())
         return cut ? AnswerNotNumber : AnswerEmpty;
@@ -78,11 +78,11 @@ int ReadAnswer(const char* path)
 {
     std::FILE* file = OpenWithoutWaiting(path, "rb");
     if (!file)
-        return AnswerMissing;
+        return AnswerUnreadable;
     const std::string head = ReadHead(file);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
-    return failed ? AnswerMissing : ParseAnswer(head);
+    return failed ? AnswerUnreadable : ParseAnswer(head);
 }
 
 std::string ReportText(int winner, bool faulted)

@@ -14,7 +14,7 @@ constexpr const char* AnswerFile = "tavlon.out";
 constexpr const char* ReportFile = "report";
 
 // ReadAnswer's codes besides the number read.
-constexpr int AnswerMissing = -1; // the file cannot be opened
+constexpr int AnswerUnreadable = -1; // the file cannot be opened or read
 constexpr int AnswerEmpty = -2; // no item before the end of the file
 constexpr int AnswerNotNumber = -3; // the first item is not a number
 

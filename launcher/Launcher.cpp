@@ -31,7 +31,7 @@ void ReapAbandoned()
     std::erase_if(Abandoned(), [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-bool IsBlank(char c)
+bool IsWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -100,7 +100,7 @@ std::vector<std::string> SplitCommand(const std::string& commandLine)
         if (quotes == 1)
             quoted = !quoted;
         quotes = 0;
-        if (!quoted && IsBlank(c)) {
+        if (!quoted && IsWhiteSpace(c)) {
             if (!word.empty())
                 words.push_back(word);
             word.clear();

@@ -125,12 +125,13 @@ TEdit::TEdit(TForm* owner)
 
 void TEdit::SetText(const String& text)
 {
+    bytes_ = text;
     edit_->setText(QString::fromStdString(text));
 }
 
 String TEdit::Text() const
 {
-    return edit_->text().toStdString();
+    return edit_->isModified() ? edit_->text().toStdString() : bytes_;
 }
 
 TStatusBar::TStatusBar(TForm* owner)

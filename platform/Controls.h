@@ -78,10 +78,13 @@ class TEdit : public TControl {
 public:
     explicit TEdit(TForm* owner);
     void SetText(const String& text);
+    // The bytes last set, exactly, until the user edits the box; bytes that
+    // are not UTF-8 would not survive the way through the box's own text.
     String Text() const;
 
 private:
     QLineEdit* edit_;
+    String bytes_;
 };
 
 // A status bar in simple-panel mode: one text across the whole bar.

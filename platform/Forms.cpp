@@ -216,3 +216,16 @@ void TApplication::ShowException(const Exception& error)
     std::fprintf(stderr, "tavlon: %s\n", error.Message.c_str());
     QMessageBox::critical(mainForm_ ? mainForm_->Widget() : nullptr, "tavlon", QString::fromStdString(error.Message));
 }
+
+void TApplication::HandleException(TObject*)
+{
+    try {
+        throw;
+    } catch (const Exception& error) {
+        ShowException(error);
+    } catch (const std::exception& error) {
+        ShowException(Exception(error.what()));
+    } catch (...) {
+        ShowException(Exception(""));
+    }
+}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -79,7 +78,6 @@ public:
     template <class Form> void CreateForm(Form*& reference)
     {
         void* memory = ::operator new(sizeof(Form));
-        std::memset(memory, 0, sizeof(Form));
         reference = static_cast<Form*>(memory);
         try {
             new (memory) Form();
@@ -98,12 +96,15 @@ public:
     // Waits for the next message and handles it with any others waiting.
     void HandleMessage();
     void Terminate();
-    bool Terminated() const { return terminated_; }
     TForm* MainForm() const { return mainForm_; }
     // Forgets the main form so that another can take its place (for tests
     // that make one window after another).
     void ResetMainForm();
     void ShowException(const Exception& error);
+    // Shows the exception being handled: an Exception as it is, another
+    // standard exception by its message, anything else with an empty one.
+    // Only inside a catch.
+    void HandleException(TObject* Sender);
 
 private:
     void Created(TForm* form);

@@ -49,6 +49,19 @@ void PlayMatch(TForm1* form)
     WriteReport(form);
 }
 
+void StartMatch(TForm1* form, void (*play)(TForm1*))
+{
+    try {
+        play(form);
+    } catch (...) {
+        form->GameOver = true;
+        if (form->Winner == NoWinner)
+            SettleByCount(form);
+        WriteReport(form);
+        Application->HandleException(form);
+    }
+}
+
 // Waits on the window's messages rather than polling them, so a referee
 // waiting for the person's click takes no processor time.
 int PlayerTurn(TForm1* form)
@@ -83,7 +96,7 @@ int EngineTurn(TForm1* form)
 void TForm1::Timer1Timer(TObject*)
 {
     Timer1->SetEnabled(false);
-    PlayMatch(this);
+    StartMatch(this);
 }
 
 void TForm1::Button1Click(TObject*)
@@ -100,7 +113,7 @@ void TForm1::Button2Click(TObject*)
 
 void TForm1::Button3Click(TObject*)
 {
-    PlayMatch(this);
+    StartMatch(this);
 }
 
 // Only a legal square for Black counts; anything else is ignored.

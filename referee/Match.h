@@ -6,6 +6,13 @@
 // result and writes the report.
 void PlayMatch(TForm1* form);
 
+// Starts a match played by play. It runs inside a timer event, where an
+// exception would have to cross Qt's frames to get anywhere: one thrown by the
+// match is caught here, the match is ended, scored by the discs on the board
+// unless a fault settled it, and reported, and the exception is shown with
+// ShowException.
+void StartMatch(TForm1* form, void (*play)(TForm1*) = PlayMatch);
+
 // One turn each; 1 when the side's move was tried, 0 for a pass, a stop or an
 // engine fault found before any move was tried.
 int PlayerTurn(TForm1* form);

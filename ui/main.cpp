@@ -9,10 +9,8 @@ int main()
         Application->CreateForm(Form1);
         ConnectReferee(Form1);
         Application->Run();
-    } catch (const Exception& error) {
-        Application->ShowException(error);
     } catch (...) {
-        Application->ShowException(Exception(""));
+        Application->HandleException(Form1);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "Verdict.h"
 
+#include <algorithm>
+
 #include "rules/Board.h"
 
 Verdict JudgeAnswer(int* board, int answer, int colour)
@@ -57,12 +59,7 @@ bool CountTurn(MatchCourse& course, int result)
 
 DiscCount CountDiscs(const int* board)
 {
-    DiscCount count;
-    for (int square = 0; square < 64; ++square) {
-        count.black += board[square] == Black;
-        count.white += board[square] == White;
-    }
-    return count;
+    return { int(std::count(board, board + 64, Black)), int(std::count(board, board + 64, White)) };
 }
 
 int WinnerByCount(DiscCount count)

@@ -81,8 +81,8 @@ TEST(ReadAnswerTest, ReadsTheFirstItemLikeScanfDecimal)
         int expected;
     };
     const std::vector<Case> cases = {
-        { "no file", Missing, "", AnswerMissing },
-        { "a directory", Directory, "", AnswerMissing },
+        { "no file", Missing, "", AnswerUnreadable },
+        { "a directory", Directory, "", AnswerUnreadable },
         { "empty", File, "", AnswerEmpty },
         { "white space only", File, " \t\r\n\v\f", AnswerEmpty },
         { "lone minus", File, "-", AnswerEmpty },

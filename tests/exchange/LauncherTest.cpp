@@ -244,7 +244,7 @@ TEST_F(LauncherTest, EngineThatEndedIsReaped)
         ASSERT_GT(pid, 0);
         EXPECT_FALSE(ProcessExists(pid));
     }
-    EXPECT_EQ(ReadAnswer(), AnswerMissing);
+    EXPECT_EQ(ReadAnswer(), AnswerUnreadable);
 }
 
 TEST_F(LauncherTest, CloseRequestEndsTheWaitAndLeavesTheEngineRunning)

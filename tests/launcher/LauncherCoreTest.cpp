@@ -1,6 +1,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,43 @@ INSTANTIATE_TEST_SUITE_P(Lines, SplitCommandTest,
         SplitCase { "ShellCharactersStayAsTheyAre", "e $HOME >x *", { "e", "$HOME", ">x", "*" } },
         SplitCase { "NothingGivesNoWords", "", {} }),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
+
+// The README's table of examples: in each row, the first code span is what is
+// typed and the others are the words.
+struct Example {
+    std::string typed;
+    std::vector<std::string> words;
+};
+
+std::vector<Example> ReadmeExamples()
+{
+    std::ifstream readme(README);
+    const std::regex codeSpan("`([^`]*)`");
+    std::vector<Example> examples;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| Typed |")) {
+            inTable = true;
+        } else if (inTable && line.starts_with("| `")) {
+            std::vector<std::string> spans;
+            for (auto span = std::sregex_iterator(line.begin(), line.end(), codeSpan); span != std::sregex_iterator();
+                 ++span)
+                spans.push_back((*span)[1]);
+            examples.push_back({ spans.front(), { spans.begin() + 1, spans.end() } });
+        } else if (inTable && !line.starts_with("|---")) {
+            break;
+        }
+    }
+    return examples;
+}
+
+TEST(SplitCommandReadme, ExamplesAreWhatTheSplitterDoes)
+{
+    const std::vector<Example> examples = ReadmeExamples();
+    ASSERT_GE(examples.size(), 5u) << "the table of examples is missing from " << README;
+    for (const Example& example : examples)
+        EXPECT_EQ(SplitCommand(example.typed), example.words) << example.typed;
+}
 
 TEST_F(ScratchFolder, EngineRunsInTheDirectoryItIsGiven)
 {

@@ -1,8 +1,10 @@
 #include "MatchHarness.h"
 
-#include "platform/Automation.h"
+#include <algorithm>
+
 #include "referee/Match.h"
 #include "rules/Board.h"
+#include "support/Automation.h"
 
 BlackStep ClickSquare(int square)
 {
@@ -92,10 +94,7 @@ void MatchHarness::Tick()
 
 int MatchHarness::Discs(int colour) const
 {
-    int count = 0;
-    for (int cell : Form1->Board)
-        count += cell == colour;
-    return count;
+    return int(std::count(Form1->Board, Form1->Board + 64, colour));
 }
 
 std::string MatchHarness::CountText() const

@@ -1,13 +1,20 @@
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include <sys/resource.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "MatchHarness.h"
 #include "referee/Match.h"
 #include "rules/Board.h"
+#include "support/WindowFixture.h"
+#include "verdict/Verdict.h"
 
 namespace {
 
@@ -198,6 +205,68 @@ TEST(Close, BeforeTheMatchStartsStillReports)
     EXPECT_FALSE(std::filesystem::exists("tavlon.in")) << "no engine is run for a closed window";
     delete Form1;
     Form1 = nullptr;
+}
+
+// Closes the error box ShowException opens, keeping what it said.
+class ErrorBoxCloser {
+public:
+    ErrorBoxCloser()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown_ = box->text().toStdString();
+                box->close();
+            }
+        });
+        timer_.start();
+    }
+    const std::string& Shown() const { return shown_; }
+
+private:
+    QTimer timer_;
+    std::string shown_;
+};
+
+// Black moves, then something in the match throws.
+void MoveThenThrow(TForm1* form)
+{
+    PlayerTurn(form);
+    throw std::runtime_error("the disk is on fire");
+}
+
+TEST(MatchStart, ExceptionIsShownAndTheMatchStillReported)
+{
+    MatchHarness match;
+    match.blackSteps = { ClickSquare(21) };
+    ErrorBoxCloser closer;
+
+    const std::string said = StderrOf([] { StartMatch(Form1, MoveThenThrow); });
+
+    EXPECT_EQ(said.rfind("tavlon: the disk is on fire\n", 0), 0u) << said;
+    EXPECT_EQ(closer.Shown(), "the disk is on fire");
+    EXPECT_TRUE(Form1->GameOver);
+    EXPECT_FALSE(Form1->Faulted);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), "BLACK wins 4:1");
+    EXPECT_EQ(ReadFile("report"), "1\r\n0\r\n");
+}
+
+TEST(MatchStart, ExceptionAfterAFaultKeepsTheFault)
+{
+    MatchHarness match;
+    ErrorBoxCloser closer;
+
+    StderrOf([] {
+        StartMatch(Form1, [](TForm1* form) {
+            form->Winner = WhiteWins;
+            form->Faulted = true;
+            throw Exception("after the fault");
+        });
+    });
+
+    EXPECT_EQ(closer.Shown(), "after the fault");
+    EXPECT_EQ(Form1->Winner, WhiteWins);
+    EXPECT_EQ(ReadFile("report"), "2\r\n1\r\n");
 }
 
 TEST(PlayerTurn, IgnoresClicksThatAreNotLegalMoves)

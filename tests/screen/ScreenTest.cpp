@@ -1,14 +1,20 @@
+#include <cstdlib>
+
 #include <QWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include "platform/Automation.h"
 #include "referee/Match.h"
+#include "support/Automation.h"
 #include "support/Support.h"
 #include "ui/Main.h"
 
 namespace {
+
+// The X server it is run under, whatever platform the caller's environment
+// names: set before main opens the application.
+const bool OnX = setenv("QT_QPA_PLATFORM", "xcb", 1) == 0;
 
 // Where the board's picture sits in the window's client area.
 constexpr int ImageLeft = 8;
@@ -27,6 +33,7 @@ protected:
 
 TEST_F(ScreenTest, ShowsTheBoardOnARealDisplay)
 {
+    ASSERT_TRUE(OnX);
     ASSERT_EQ(WindowSystemName(), "xcb");
 
     Application->CreateForm(Form1);

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include "support/WindowFixture.h"
 
 namespace fs = std::filesystem;
@@ -26,24 +29,17 @@ struct Kept {
     std::string command;
 };
 
-TEST_F(SettingsTest, StartsWithTheFirstWordOfTheFile)
+// The file's own reading is tested with the exchange formats; here, that the
+// box gets what it reads.
+TEST_F(SettingsTest, StartsWithTheFirstLineOfTheFile)
 {
-    const std::string longest(255, 'e');
     const Kept cases[] = {
-        { "CR LF", "engine\r\n", "engine" },
-        { "LF", "engine\n", "engine" },
-        { "no line end", "engine", "engine" },
-        { "a path", "/opt/engines/bin/e-2\r\n", "/opt/engines/bin/e-2" },
-        { "arguments", "prog --level 3\r\n", "prog" },
-        { "tab", "prog\t--level\r\n", "prog" },
-        { "leading blanks", " \t\r\n  ./engine\r\n", "./engine" },
-        { "second line", "first\r\nsecond\r\n", "first" },
-        { "255 characters", longest + "\r\n", longest },
-        { "255 characters at the end", longest, longest },
-        { "empty", "", "1.exe" },
-        { "only blanks", " \t\r\n\r\n  \n", "1.exe" },
-        { "256 characters", longest + "e\r\n", "1.exe" },
-        { "1000 characters", std::string(1000, 'x') + "\r\n", "1.exe" },
+        { "a command with arguments", "prog --level 3\r\n", "prog --level 3" },
+        { "a quoted path with a blank", "\"/opt/my engines/e\" -x\n", "\"/opt/my engines/e\" -x" },
+        { "one word without a line end", "engine", "engine" },
+        { "only blanks", " \t\r\n", "1.exe" },
+        { "a NUL first", std::string("\0engine\r\n", 9), "1.exe" },
+        { "longer than the bound", std::string(5000, 'x') + "\r\n", "1.exe" },
     };
     for (const Kept& kept : cases) {
         SCOPED_TRACE(kept.name);
@@ -93,17 +89,20 @@ TEST_F(SettingsTest, CloseWritesTheWholeCommandAndCrLf)
     }
 }
 
-TEST_F(SettingsTest, CommandComesBackAsItsFirstWordNextStart)
+// A command typed with arguments used to come back as its program alone, and
+// a sound engine was then run without them.
+TEST_F(SettingsTest, CommandComesBackWholeNextStart)
 {
     struct RoundTrip {
         std::string typed;
         std::string next;
     };
     const RoundTrip cases[] = {
-        { "prog --level 3", "prog" },
-        { "./engines/e2", "./engines/e2" },
-        { std::string(255, 'a'), std::string(255, 'a') },
+        { "prog --level 3", "prog --level 3" },
+        { "\"/opt/my engines/e\" -x", "\"/opt/my engines/e\" -x" },
+        { std::string(4096, 'a'), std::string(4096, 'a') },
         { "", "1.exe" },
+        { "   ", "1.exe" },
     };
     for (const RoundTrip& trip : cases) {
         SCOPED_TRACE(trip.typed);
@@ -119,6 +118,30 @@ TEST_F(SettingsTest, CommandComesBackAsItsFirstWordNextStart)
         Form1 = nullptr;
         fs::remove("settings");
     }
+}
+
+// The box shows text, so bytes that are not UTF-8 show as replacement
+// characters there; the command itself must not change by being shown.
+TEST_F(SettingsTest, BytesThatAreNotUtf8SurviveAClose)
+{
+    const std::string latin1 = "./moteur-\xe9l\xe8ve --niveau=\xff";
+    WriteFile("settings", latin1 + "\r\n");
+    Open();
+    EXPECT_EQ(Form1->Program1Edit->Text(), latin1);
+    Form1->Close();
+    EXPECT_EQ(ReadFile("settings"), latin1 + "\r\n");
+}
+
+TEST_F(SettingsTest, EditedCommandIsSavedAsTyped)
+{
+    WriteFile("settings", "./moteur-\xe9\r\n");
+    Open();
+    auto* box = static_cast<QLineEdit*>(Form1->Program1Edit->Widget());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, " -x");
+    Form1->Close();
+    EXPECT_EQ(ReadFile("settings"), "./moteur-\xef\xbf\xbd -x\r\n") << "as the box shows it, in UTF-8";
 }
 
 TEST_F(SettingsTest, CloseStillClosesWhenTheCommandCannotBeSaved)

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "QtBridge.h"
+#include "platform/QtBridge.h"
 
 void PostClick(TControl* control, int x, int y, TMouseButton button)
 {

@@ -3,8 +3,12 @@
 // Drives the window as a person would and reads back what the screen shows;
 // for tests and screenshots.
 
-#include "Controls.h"
-#include "Forms.h"
+#include <memory>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+class QImage;
 
 // Queues a mouse press and release at (x, y) of the control, delivered by the
 // message loop like real input.
