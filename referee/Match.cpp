@@ -77,9 +77,7 @@ void StartMatch(TForm1* form, void (*play)(TForm1*))
         play(form);
     } catch (...) {
         form->GameOver = true;
-        if (form->Winner == NoWinner)
-            SettleByCount(form);
-        WriteReport(form);
+        EndMatch(form);
         Application->HandleException(form);
     }
 }

@@ -181,7 +181,7 @@ TEST_F(SettingsTest, CloseReplacesWhatStandsInTheFilesPlace)
         const char* read;
     };
     const Case cases[] = {
-        { "link to a file", [&] { fs::create_symlink(outside, "settings"); }, "keep" },
+        { "link to a file", [&] { fs::create_symlink(outside, "settings"); }, "keep me" },
         { "link to a device", [] { fs::create_symlink("/dev/null", "settings"); }, "1.exe" },
         { "named pipe", [] { ASSERT_EQ(mkfifo("settings", 0600), 0); }, "1.exe" },
     };
