@@ -28,26 +28,12 @@ void SettleByCount(TForm1* form)
     form->ShowResult();
 }
 
-bool matchEnded = false;
-bool matchReported = false;
-
-// Scores the match by count unless a fault settled it, and reports it.
-void EndMatch(TForm1* form)
-{
-    if (form->Winner == NoWinner)
-        SettleByCount(form);
-    matchEnded = true;
-    matchReported = WriteReport(form);
-}
-
 } // namespace
 
 // A close request made before the match began is kept, so that the match ends
 // at once and is scored and reported rather than waiting on a closed window.
 void PlayMatch(TForm1* form)
 {
-    matchEnded = matchReported = false;
-    RemoveEarlierResults();
     MatchCourse course;
     while (!form->GameOver && !form->StopRequested) {
         const int result = SideToMove(course) == Black ? PlayerTurn(form) : EngineTurn(form);
@@ -58,17 +44,9 @@ void PlayMatch(TForm1* form)
         if (CountTurn(course, result))
             form->GameOver = true;
     }
-    EndMatch(form);
-}
-
-bool MatchReported()
-{
-    return matchReported;
-}
-
-bool MatchEnded()
-{
-    return matchEnded;
+    if (form->Winner == NoWinner)
+        SettleByCount(form);
+    WriteReport(form);
 }
 
 void StartMatch(TForm1* form, void (*play)(TForm1*))
@@ -77,7 +55,9 @@ void StartMatch(TForm1* form, void (*play)(TForm1*))
         play(form);
     } catch (...) {
         form->GameOver = true;
-        EndMatch(form);
+        if (form->Winner == NoWinner)
+            SettleByCount(form);
+        WriteReport(form);
         Application->HandleException(form);
     }
 }
@@ -99,25 +79,14 @@ int PlayerTurn(TForm1* form)
     return 1;
 }
 
-// No engine is run on a position it was not given: when the position cannot be
-// written, the match ends and is scored as a close scores it. A turn the
-// engine had not finished when the window was closed is not judged either.
+// The answer is read and judged even when the wait ended on a close request.
 int EngineTurn(TForm1* form)
 {
     SwapColours(form->Board);
-    const bool given = WritePositionFile(form);
+    WritePositionFile(form);
     SwapColours(form->Board);
-    if (!given) {
-        form->GameOver = true;
-        return 0;
-    }
     form->StatusBar->SetSimpleText("Running program");
-    String reason;
-    switch (RunEngine(form, form->Program1Edit->Text(), &reason)) {
-    case EngineRun::NotStarted: Fault(form, WinnerAgainst(White), reason); return 0;
-    case EngineRun::Stopped: return 0;
-    case EngineRun::Ended: break;
-    }
+    RunEngine(form, form->Program1Edit->Text());
     const Verdict verdict = JudgeAnswer(form->Board, ReadAnswer(), White);
     if (IsFault(verdict))
         Fault(form, WinnerAgainst(White), FaultMessage(verdict, "White"));

@@ -1,0 +1,70 @@
+#pragma once
+
+// The runner's command line: engines, schedule, openings, output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class Protocol { File, Nboard };
+
+struct EngineSpec {
+    std::string name;
+    std::string cmd;
+    std::vector<std::string> args;
+    Protocol proto = Protocol::File;
+    double st = 10; // seconds a move; 0 means no limit
+    int timemarginMs = 0;
+    int depth = 12; // sent to NBoard engines
+    bool restart = false; // NBoard engines: a fresh process every game
+    // Every KEY=VALUE as given, so later options can read their own.
+    std::vector<std::pair<std::string, std::string>> settings;
+    // The program as found when the run started, then the arguments.
+    std::vector<std::string> words;
+};
+
+struct OpeningsSpec {
+    enum class Source { None, File, Random } source = Source::None;
+    std::string file;
+    bool randomOrder = false;
+    int start = 1;
+    bool reflect = true;
+    int plies = 0;
+};
+
+struct SprtSpec {
+    double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
+};
+
+enum class Tournament { RoundRobin, Gauntlet };
+
+struct RunOptions {
+    std::vector<EngineSpec> engines;
+    int games = 2;
+    int rounds = 1;
+    bool repeat = true;
+    int concurrency = 1;
+    std::optional<std::uint64_t> seed;
+    OpeningsSpec openings;
+    Tournament tournament = Tournament::RoundRobin;
+    int ratingInterval = 10;
+    std::optional<SprtSpec> sprt;
+    std::string results;
+    std::string recordOut;
+    bool resume = false;
+    std::string logs;
+    bool help = false;
+};
+
+// Parses the arguments after the program's name. False, with a one-line
+// reason in error, for anything that cannot start a run.
+bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& error);
+
+// Finds every engine's program from the folder the runner started in. False,
+// naming the engine, when one cannot be found.
+bool ResolveEngines(RunOptions& options, std::string& error);
+
+// The --help text: every option with its default.
+std::string HelpText();
