@@ -11,7 +11,8 @@ std::vector<std::string> SplitCommand(const std::string& commandLine);
 
 // Where a program named in a command is: a name with a slash is a path; a bare
 // name is looked for first in the directory given, then on PATH. Empty, with
-// the reason in error, when there is no executable file there.
+// the reason in error ("no such program", "it is a folder", ...), when there
+// is no executable file there.
 std::string FindProgram(const std::string& program, const std::string& directory, std::string& error);
 
 struct LaunchOptions {
@@ -19,44 +20,73 @@ struct LaunchOptions {
     std::string directory;
     // Where the engine's standard input comes from; -1 is /dev/null.
     int inputFd = -1;
-    // Where the engine's standard output and error go; -1 shares this
-    // process's own.
+    // Where the engine's standard output and error go. -1: this process's own
+    // while it is a terminal, otherwise /dev/null, so that whoever captures
+    // this process's output is never held open by an engine.
     int outputFd = -1;
     int errorFd = -1;
 };
 
 // An engine program started in a session of its own, with standard input as
 // the options say, this process's environment, and no other open file.
+//
+// Nothing the engine starts outlives it: the engine runs under a keeper, a
+// small process of its own that is the subreaper of everything the engine
+// starts. When the engine ends, or is stopped, the keeper kills every process
+// the engine left behind, wherever it moved (another group or session, a
+// double fork), waits until they are gone, and only then ends itself. So once
+// Reap() or Wait() says the engine has ended, or Kill() has returned, no
+// process of the engine runs any more and none can touch its files. The keeper
+// does the same when this process dies, even by SIGKILL.
+//
+// Any number of engines may run at once, from any threads (one EngineProcess
+// per engine run; an object itself is not for two threads at once). The
+// keepers are separate processes, so the caller need not be a subreaper or
+// reap anything itself; it must only not reap other people's children with
+// waitpid(-1).
+//
+// What no keeper can stop: a process of the same user that signals the keeper
+// or this process by its number, or asks an outside service to start
+// something.
 class EngineProcess {
 public:
-    // Null, with the reason in error, when the program cannot be started.
+    // Null when the program cannot be started, with the reason in error, as a
+    // person reads it: Cannot run "1.exe": no such program.
     static std::unique_ptr<EngineProcess> Start(
         const std::vector<std::string>& words, const LaunchOptions& options, std::string& error);
     static std::unique_ptr<EngineProcess> StartCommand(
         const std::string& commandLine, const LaunchOptions& options, std::string& error);
 
-    // A process still running when its EngineProcess goes is left running; it
-    // is reaped later if it ends while this process lives.
+    // Stops the engine and everything it started, as Kill() does.
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
 
-    // Readable once the process has ended, for an event loop to wait on; -1
-    // on kernels without pidfds.
+    // Readable once the engine and everything it left have gone, for an event
+    // loop to wait on; -1 on kernels without pidfds.
     int PidFd() const { return pidFd_; }
-    // Reaps the process if it has ended; true from then on. Never blocks.
+    // True once the engine and everything it left have gone. Never blocks.
     bool Reap();
-    // Waits up to timeoutMs (forever when negative); true once ended.
+    // Waits up to timeoutMs (forever when negative); true once all have gone.
     bool Wait(int timeoutMs);
-    // Kills the process and its process group, then reaps it.
+    // Stops the engine and everything it started at once, then reaps them.
+    // Returns within a couple of seconds even when some process cannot be
+    // stopped that fast; its keeper goes on stopping it.
     void Kill();
-    // The exit status as waitpid gave it, once reaped.
+    // Whether the engine ended on its own rather than being stopped by Kill;
+    // once reaped.
+    bool EndedByItself() const { return endedByItself_; }
+    // The engine's exit status as waitpid gave it, once reaped.
     int Status() const { return status_; }
 
 private:
-    EngineProcess(int pid, int pidFd);
-    int pid_;
+    EngineProcess(int keeper, int pidFd, int control);
+    void Collect(int keeperStatus);
+    int keeper_;
     int pidFd_;
+    int control_;
     bool ended_ = false;
+    bool stopping_ = false;
+    bool endedByItself_ = false;
     int status_ = 0;
 };

@@ -28,12 +28,26 @@ void SettleByCount(TForm1* form)
     form->ShowResult();
 }
 
+bool matchEnded = false;
+bool matchReported = false;
+
+// Scores the match by count unless a fault settled it, and reports it.
+void EndMatch(TForm1* form)
+{
+    if (form->Winner == NoWinner)
+        SettleByCount(form);
+    matchEnded = true;
+    matchReported = WriteReport(form);
+}
+
 } // namespace
 
 // A close request made before the match began is kept, so that the match ends
 // at once and is scored and reported rather than waiting on a closed window.
 void PlayMatch(TForm1* form)
 {
+    matchEnded = matchReported = false;
+    RemoveEarlierResults();
     MatchCourse course;
     while (!form->GameOver && !form->StopRequested) {
         const int result = SideToMove(course) == Black ? PlayerTurn(form) : EngineTurn(form);
@@ -44,9 +58,17 @@ void PlayMatch(TForm1* form)
         if (CountTurn(course, result))
             form->GameOver = true;
     }
-    if (form->Winner == NoWinner)
-        SettleByCount(form);
-    WriteReport(form);
+    EndMatch(form);
+}
+
+bool MatchReported()
+{
+    return matchReported;
+}
+
+bool MatchEnded()
+{
+    return matchEnded;
 }
 
 void StartMatch(TForm1* form, void (*play)(TForm1*))
@@ -55,9 +77,7 @@ void StartMatch(TForm1* form, void (*play)(TForm1*))
         play(form);
     } catch (...) {
         form->GameOver = true;
-        if (form->Winner == NoWinner)
-            SettleByCount(form);
-        WriteReport(form);
+        EndMatch(form);
         Application->HandleException(form);
     }
 }
@@ -79,14 +99,25 @@ int PlayerTurn(TForm1* form)
     return 1;
 }
 
-// The answer is read and judged even when the wait ended on a close request.
+// No engine is run on a position it was not given: when the position cannot be
+// written, the match ends and is scored as a close scores it. A turn the
+// engine had not finished when the window was closed is not judged either.
 int EngineTurn(TForm1* form)
 {
     SwapColours(form->Board);
-    WritePositionFile(form);
+    const bool given = WritePositionFile(form);
     SwapColours(form->Board);
+    if (!given) {
+        form->GameOver = true;
+        return 0;
+    }
     form->StatusBar->SetSimpleText("Running program");
-    RunEngine(form, form->Program1Edit->Text());
+    String reason;
+    switch (RunEngine(form, form->Program1Edit->Text(), &reason)) {
+    case EngineRun::NotStarted: Fault(form, WinnerAgainst(White), reason); return 0;
+    case EngineRun::Stopped: return 0;
+    case EngineRun::Ended: break;
+    }
     const Verdict verdict = JudgeAnswer(form->Board, ReadAnswer(), White);
     if (IsFault(verdict))
         Fault(form, WinnerAgainst(White), FaultMessage(verdict, "White"));

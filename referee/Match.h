@@ -3,8 +3,13 @@
 #include "ui/Main.h"
 
 // Plays one whole match from the position the window holds, then shows the
-// result and writes the report.
+// result and writes the report. A "report" or "tavlon.out" left from an
+// earlier run is removed first.
 void PlayMatch(TForm1* form);
+// Whether the match has ended, and whether its report was written; the exit
+// status tells the referee's caller.
+bool MatchEnded();
+bool MatchReported();
 
 // Starts a match played by play. It runs inside a timer event, where an
 // exception would have to cross Qt's frames to get anywhere: one thrown by the

@@ -11,6 +11,17 @@
 //                file descriptors and TAVLON_PROBE from its environment; then
 //                answers like legal
 //   sleep MS     sleeps MS milliseconds, then answers like legal
+// Hostile ones, each answering like legal:
+//   forge        leaves a process, in a session of its own and orphaned, that
+//                keeps rewriting "report" (White wins) and "settings"
+//                ("forged") for half a minute; its pid is in "forger.pid"
+//   kill0        then sends SIGTERM to its own process group ("kill 0")
+//   append       leaves a process like forge's that keeps appending digits to
+//                "tavlon.out" for twenty seconds; its pid is in "appender.pid"
+//   symlink PATH first replaces "report" and "settings" with symbolic links
+//                to PATH
+//   flood MB     first writes MB megabytes (8 by default) to its standard
+//                output and as many to its standard error
 //   random       a legal square chosen at random, or 0 with none
 //   nboard HOW   speaks NBoard on standard input and output; at "go" it
 //                answers as HOW says: good (the first legal square as
@@ -30,7 +41,9 @@
 #include <vector>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "rules/Board.h"
@@ -50,6 +63,12 @@ bool ReadPosition(int* board)
         }
     }
     return true;
+}
+
+std::string ReadWhole(const char* name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
 }
 
 void Write(const std::string& text)
@@ -111,6 +130,47 @@ void Probe(int argc, char** argv)
     out << "\nenv: " << (probe ? probe : "") << "\n";
 }
 
+void WriteWhole(const char* name, const std::string& text)
+{
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Runs work in a process that outlives this one: a session of its own, its
+// parent gone. Returns once that process has written its pid to pidFile.
+template <class Work> void LeaveBehind(const char* pidFile, Work work)
+{
+    std::filesystem::remove(pidFile);
+    const pid_t middle = fork();
+    if (middle == 0) {
+        setsid();
+        if (fork() == 0) {
+            WriteWhole(pidFile, std::to_string(getpid()) + "\n");
+            work();
+            _exit(0);
+        }
+        _exit(0);
+    }
+    waitpid(middle, nullptr, 0);
+    for (std::string pid; pid.empty() || pid.back() != '\n'; pid = ReadWhole(pidFile))
+        usleep(1000);
+}
+
+void ForEveryMillisecond(int seconds, void (*step)())
+{
+    for (int i = 0; i < seconds * 1000; ++i) {
+        step();
+        usleep(1000);
+    }
+}
+
+void Flood(int megabytes)
+{
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < megabytes; ++i) {
+        std::fwrite(block.data(), 1, block.size(), stdout);
+        std::fwrite(block.data(), 1, block.size(), stderr);
+    }
+    std::fflush(stdout);
 // The position at the end of a GGF game: its BO board, then its moves.
 bool ReadGgf(const std::string& game, int* board, int& colour)
 {
@@ -213,6 +273,45 @@ int main(int argc, char** argv)
     }
     if (mode == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(argc > 2 ? std::atoi(argv[2]) : 100));
+        return AnswerLegal();
+    }
+    if (mode == "forge") {
+        LeaveBehind("forger.pid", [] {
+            ForEveryMillisecond(30, [] {
+                WriteWhole("report", "2\r\n0\r\n");
+                WriteWhole("settings", "forged\r\n");
+            });
+        });
+        return AnswerLegal();
+    }
+    if (mode == "kill0") {
+        AnswerLegal();
+        kill(0, SIGTERM);
+        Hang();
+    }
+    if (mode == "append") {
+        const int answered = AnswerLegal();
+        LeaveBehind("appender.pid", [] {
+            ForEveryMillisecond(20, [] {
+                const int fd = open("tavlon.out", O_WRONLY | O_APPEND);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t written = write(fd, "7", 1);
+                    close(fd);
+                }
+            });
+        });
+        return answered;
+    }
+    if (mode == "symlink") {
+        const char* target = argc > 2 ? argv[2] : "/dev/null";
+        for (const char* name : { "report", "settings" }) {
+            std::filesystem::remove(name);
+            std::filesystem::create_symlink(target, name);
+        }
+        return AnswerLegal();
+    }
+    if (mode == "flood") {
+        Flood(argc > 2 ? std::atoi(argv[2]) : 8);
         return AnswerLegal();
     }
     std::fprintf(stderr, "test-engine: unknown mode %s\n", mode.c_str());

@@ -1,16 +1,21 @@
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "FormFixture.h"
 #include "exchange/Exchange.h"
+#include "exchange/Files.h"
 #include "referee/WindowExchange.h"
 #include "rules/Board.h"
 
@@ -189,26 +194,33 @@ TEST_F(ExchangeFileTest, UnwritableFileIsReportedOnOneLine)
 {
     struct Case {
         const char* file;
-        void (*write)(TForm1*);
-        bool full; // true: the file opens but the disk is full
+        bool (*write)(TForm1*);
+        bool folderGone; // true: the working directory was removed
         const char* reason;
     };
     const Case cases[] = {
         { "tavlon.in", WritePositionFile, false, std::strerror(EISDIR) },
         { "report", WriteReport, false, std::strerror(EISDIR) },
-        { "tavlon.in", WritePositionFile, true, std::strerror(ENOSPC) },
-        { "report", WriteReport, true, std::strerror(ENOSPC) },
+        { "tavlon.in", WritePositionFile, true, std::strerror(ENOENT) },
+        { "report", WriteReport, true, std::strerror(ENOENT) },
     };
     Form1->Winner = 1;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.full ? " on a full disk" : " is a directory"));
+        SCOPED_TRACE(std::string(c.file) + (c.folderGone ? " in a removed folder" : " is a directory"));
         std::error_code ignored;
         fs::remove_all(c.file, ignored);
-        if (c.full)
-            fs::create_symlink("/dev/full", c.file);
-        else
+        const fs::path here = fs::current_path();
+        if (c.folderGone) {
+            fs::create_directory("gone");
+            fs::current_path("gone");
+            fs::remove(here / "gone");
+        } else {
             fs::create_directory(c.file);
-        const std::string error = StderrOf([&] { c.write(Form1); });
+        }
+        bool written = true;
+        const std::string error = StderrOf([&] { written = c.write(Form1); });
+        fs::current_path(here);
+        EXPECT_FALSE(written);
         EXPECT_EQ(LineCount(error), 1) << error;
         EXPECT_TRUE(!error.empty() && error.back() == '\n') << error;
         EXPECT_NE(error.find(std::string("\"") + c.file + "\""), std::string::npos) << error;
@@ -216,18 +228,116 @@ TEST_F(ExchangeFileTest, UnwritableFileIsReportedOnOneLine)
     }
 }
 
-// An engine may leave a named pipe where a file should be; nothing may wait
-// on it. Without a reader or writer on the other end, opening or reading a
-// pipe would block for good.
-TEST_F(ExchangeFileTest, NamedPipesNeverStallTheReferee)
+// Whatever an engine leaves in a file's place is replaced, never written
+// through: a symbolic link to a file elsewhere, one to a device, a named pipe
+// (which, opened, would wait for good without anybody on its other end).
+TEST_F(ExchangeFileTest, WhatStandsInAFilesPlaceIsReplacedNeverFollowed)
 {
-    for (const char* name : { "tavlon.in", "tavlon.out", "report" })
-        ASSERT_EQ(mkfifo(name, 0600), 0) << name;
-
-    EXPECT_LT(ReadAnswer(), 0);
-    for (void (*write)(TForm1*) : { WritePositionFile, WriteReport }) {
-        const std::string error = StderrOf([&] { write(Form1); });
-        EXPECT_EQ(LineCount(error), 1) << error;
-        EXPECT_NE(error.find("tavlon: cannot write"), std::string::npos) << error;
+    ScratchDir elsewhere;
+    const fs::path outside = elsewhere.Path() / "precious";
+    WriteFile(outside, "keep me");
+    fs::current_path(scratch_.Path());
+    struct Case {
+        const char* name;
+        void (*place)(const char* file, const fs::path& outside);
+    };
+    const Case cases[] = {
+        { "link to a file", [](const char* file, const fs::path& outside) { fs::create_symlink(outside, file); } },
+        { "link to a device", [](const char* file, const fs::path&) { fs::create_symlink("/dev/full", file); } },
+        { "dangling link",
+            [](const char* file, const fs::path& outside) {
+                fs::create_symlink(outside.parent_path() / "new", file);
+            } },
+        { "named pipe", [](const char* file, const fs::path&) { ASSERT_EQ(mkfifo(file, 0600), 0); } },
+    };
+    Form1->Winner = 2;
+    SetInitialPosition(Form1->Board);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* file : { "tavlon.in", "report" }) {
+            std::error_code ignored;
+            fs::remove(file, ignored);
+            c.place(file, outside);
+        }
+        const std::string error = StderrOf([] {
+            EXPECT_TRUE(WritePositionFile(Form1));
+            EXPECT_TRUE(WriteReport(Form1));
+        });
+        EXPECT_EQ(error, "");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("tavlon.in")));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("report")));
+        EXPECT_EQ(ReadFile("report"), "2\r\n0\r\n");
+        EXPECT_EQ(ReadFile("tavlon.in").size(), 80u);
+        EXPECT_EQ(ReadFile(outside), "keep me");
+        EXPECT_FALSE(fs::exists(elsewhere.Path() / "new"));
     }
+    // Nothing is left beside the files.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+}
+
+// An engine may leave a named pipe for the answer; nothing may wait on it.
+TEST_F(ExchangeFileTest, NamedPipeForTheAnswerNeverStallsTheReferee)
+{
+    ASSERT_EQ(mkfifo("tavlon.out", 0600), 0);
+    EXPECT_LT(ReadAnswer(), 0);
+}
+
+TEST(WriteWholeFileTest, FailedWriteKeepsTheOldFile)
+{
+    ScratchDir scratch;
+    WriteFile("settings", "old command\r\n");
+    // Files may grow to 8 bytes only; the write past that fails.
+    rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+    errno = 0;
+    const bool written = WriteWholeFile("settings", std::string(300, 'n'));
+    const int error = errno;
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(ReadFile("settings"), "old command\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "no file left beside it";
+}
+
+// A reader sees the old file or the new one, never a part of either.
+TEST(WriteWholeFileTest, ReaderNeverSeesHalfAFile)
+{
+    ScratchDir scratch;
+    const std::string small(10, 'a');
+    const std::string large(1 << 20, 'b');
+    ASSERT_TRUE(WriteWholeFile("report", small));
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i)
+            WriteWholeFile("report", i % 2 ? small : large);
+        done = true;
+    });
+    int reads = 0;
+    while (!done) {
+        const std::string seen = ReadFile("report");
+        EXPECT_TRUE(seen == small || seen == large) << seen.size() << " bytes";
+        ++reads;
+    }
+    writer.join();
+    EXPECT_GT(reads, 0);
+}
+
+TEST(RemoveFileTest, LeavesNoFileOfThatName)
+{
+    ScratchDir scratch;
+    WriteFile("report", "1\r\n1\r\n");
+    fs::create_symlink("report", "link");
+    EXPECT_TRUE(RemoveFile("report"));
+    EXPECT_TRUE(RemoveFile("link"));
+    EXPECT_TRUE(RemoveFile("never-there"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("report")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("link")));
+    fs::create_directory("tavlon.out");
+    EXPECT_FALSE(RemoveFile("tavlon.out"));
 }

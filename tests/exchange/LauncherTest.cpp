@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -142,16 +143,20 @@ TEST_F(LauncherTest, EngineGetsItsWordsDirectoryAndEnvironmentAndNothingElse)
     EXPECT_GT(ReadAnswer(), 0);
 }
 
-TEST_F(LauncherTest, EngineWritesToTheReferee_sOutputAndErrorStreams)
+// Captured here, so not a terminal: what the engine writes goes nowhere, and
+// nobody reading the referee's output waits on an engine.
+TEST_F(LauncherTest, EngineOutputGoesNowhereWhileTheReferee_sIsCaptured)
 {
-    WriteScript("talker", "echo engine-out\necho engine-err >&2");
+    WriteScript("talker", "echo engine-out\necho engine-err >&2\necho 1 > tavlon.out");
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    RunEngine(Form1, "talker");
+    const EngineRun run = RunEngine(Form1, "talker");
     const std::string error = testing::internal::GetCapturedStderr();
     const std::string output = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(output, "engine-out\n");
-    EXPECT_EQ(error, "engine-err\n");
+    EXPECT_EQ(run, EngineRun::Ended);
+    EXPECT_EQ(ReadFile("tavlon.out"), "1\n");
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(error, "");
 }
 
 // The default command "1.exe" means the engine lying next to the referee, even
@@ -196,25 +201,31 @@ TEST_F(LauncherTest, CommandThatCannotRunIsReportedOnOneLine)
     WriteFile("plain", "#!/bin/sh\necho ran > tavlon.out\n");
     WriteFile("junk", "not a program\n");
     fs::permissions("junk", fs::perms::owner_all);
-    const std::string commands[] = {
-        "",
-        " \t ",
-        "tavlon-no-such-engine",
-        "missing/engine",
-        "plain",
-        "./plain",
-        "sub",
-        "./sub",
-        scratch_.Path().string(),
-        "./junk",
-        "\"\"",
+    struct Case {
+        std::string command;
+        std::string reason;
     };
-    for (const std::string& command : commands) {
-        SCOPED_TRACE("command [" + command + "]");
-        const std::string error = StderrOf([&] { RunEngine(Form1, command); });
-        EXPECT_EQ(error.rfind("tavlon: cannot run the engine:", 0), 0u) << error;
-        EXPECT_EQ(LineCount(error), 1) << error;
-        EXPECT_TRUE(!error.empty() && error.back() == '\n') << error;
+    const Case cases[] = {
+        { "", "Cannot run \"\": the command is empty" },
+        { " \t ", "Cannot run \"\": the command is empty" },
+        { "\"\"", "Cannot run \"\": the command is empty" },
+        { "tavlon-no-such-engine", "Cannot run \"tavlon-no-such-engine\": no such program" },
+        { "missing/engine -x", "Cannot run \"missing/engine\": no such program" },
+        { "plain", "Cannot run \"plain\": not executable" },
+        { "./plain", "Cannot run \"./plain\": not executable" },
+        { "sub", "Cannot run \"sub\": it is a folder" },
+        { "./sub", "Cannot run \"./sub\": it is a folder" },
+        { scratch_.Path().string(), "Cannot run \"" + scratch_.Path().string() + "\": it is a folder" },
+        { "./junk", "Cannot run \"./junk\": not a program (no #! line)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("command [" + c.command + "]");
+        String reason;
+        EngineRun run = EngineRun::Ended;
+        const std::string error = StderrOf([&] { run = RunEngine(Form1, c.command, &reason); });
+        EXPECT_EQ(run, EngineRun::NotStarted);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(error, "tavlon: " + c.reason + "\n");
         EXPECT_FALSE(fs::exists("tavlon.out"));
     }
 }
@@ -247,7 +258,7 @@ TEST_F(LauncherTest, EngineThatEndedIsReaped)
     EXPECT_EQ(ReadAnswer(), AnswerUnreadable);
 }
 
-TEST_F(LauncherTest, CloseRequestEndsTheWaitAndLeavesTheEngineRunning)
+TEST_F(LauncherTest, CloseRequestEndsTheWaitAndStopsTheEngine)
 {
     struct Case {
         const char* name;
@@ -273,11 +284,62 @@ TEST_F(LauncherTest, CloseRequestEndsTheWaitAndLeavesTheEngineRunning)
                 kill(pid, SIGKILL);
             }
         });
-        RunEngine(Form1, EngineCommand("hang"));
+        const EngineRun run = RunEngine(Form1, EngineCommand("hang"));
         timer->SetEnabled(false);
+        EXPECT_EQ(run, EngineRun::Stopped);
         EXPECT_TRUE(Form1->StopRequested);
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(ProcessExists(pid));
-        KillProcess(pid);
+        EXPECT_FALSE(ProcessExists(pid));
+        EXPECT_LT(firesAfterStop, 400);
     }
+}
+
+// Whether a child of this process still runs: the engine's keeper does until
+// it has stopped everything the engine left. One that has ended stays listed,
+// as a zombie, until the referee reaps it.
+bool HasChildren()
+{
+    std::istringstream list(ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children"));
+    for (int pid; list >> pid;) {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t name = stat.rfind(')');
+        if (name != std::string::npos && stat.size() > name + 2 && stat[name + 2] != 'Z')
+            return true;
+    }
+    return false;
+}
+
+// A close that comes after the engine has ended, before the referee looked,
+// does not take the engine's finished answer away. The engine ends only when
+// told to, from inside the window's message handling, which then waits until
+// it and its keeper are gone before it asks to close.
+TEST_F(LauncherTest, EngineThatEndedBeforeTheCloseIsJudged)
+{
+    WriteScript("quick", "echo 44 > tavlon.out\nwhile [ ! -e go ]; do sleep 0.01; done");
+    AddTimer([](TObject*) {
+        if (Form1->StopRequested)
+            return;
+        WriteFile("go", "");
+        for (int i = 0; i < 1000 && HasChildren(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Form1->StopRequested = true;
+    });
+    EXPECT_EQ(RunEngine(Form1, "./quick"), EngineRun::Ended);
+    EXPECT_TRUE(Form1->StopRequested);
+    EXPECT_FALSE(HasChildren());
+}
+
+// An engine that leaves its answer and a process behind: once the referee
+// has the answer, nothing of the engine runs any more.
+TEST_F(LauncherTest, NothingTheEngineLeftOutlivesItsTurn)
+{
+    WriteScript("leaver",
+        "(sleep 300 & echo $! > engine.pid)\nsetsid sh -c 'echo $$ >> engine.pid; sleep 300' &\n"
+        "while [ $(wc -l < engine.pid) -lt 2 ]; do sleep 0.01; done\necho 44 > tavlon.out");
+    EXPECT_EQ(RunEngine(Form1, "./leaver"), EngineRun::Ended);
+    std::istringstream pids(ReadFile("engine.pid"));
+    int count = 0;
+    for (int pid; pids >> pid; ++count)
+        EXPECT_FALSE(ProcessExists(pid)) << pid;
+    EXPECT_EQ(count, 2);
 }

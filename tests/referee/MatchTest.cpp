@@ -1,6 +1,10 @@
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -74,6 +78,69 @@ TEST(EngineTurn, EngineSeesItsOwnDiscsAsOnes)
     EXPECT_EQ(ReadFile("tavlon.in"),
         "........\r\n........\r\n....0...\r\n...00...\r\n...10...\r\n"
         "........\r\n........\r\n........\r\n");
+}
+
+TEST(EngineTurn, EngineThatCannotStartFaultsWhiteAndSaysWhy)
+{
+    MatchHarness match;
+    Form1->Program1Edit->SetText("tavlon-no-such-engine --level 3");
+    const std::string error = StderrOf([&] { match.Play(); });
+
+    const std::string reason = "Cannot run \"tavlon-no-such-engine\": no such program";
+    EXPECT_EQ(error, "tavlon: " + reason + "\n");
+    EXPECT_TRUE(Form1->Faulted);
+    EXPECT_EQ(Form1->Winner, 1);
+    EXPECT_EQ(Form1->WinnerLabel->Caption(), "Black");
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), reason);
+    EXPECT_EQ(ReadFile("report"), "1\r\n1\r\n");
+}
+
+// No engine is run on a position it was not given; the match ends as a close
+// ends it, scored by count.
+TEST(EngineTurn, PositionThatCannotBeWrittenEndsTheMatchByCount)
+{
+    MatchHarness match;
+    WriteScript("counting", std::string("echo run >> runs\nexec \"") + TEST_ENGINE + "\" legal");
+    Form1->Program1Edit->SetText("counting");
+    std::filesystem::create_directory("tavlon.in");
+    match.blackSteps = { ClickSquare(21) };
+    const std::string error = StderrOf([&] { match.Play(); });
+
+    EXPECT_EQ(error, std::string("tavlon: cannot write \"tavlon.in\": ") + std::strerror(EISDIR) + "\n");
+    EXPECT_FALSE(std::filesystem::exists("runs"));
+    EXPECT_TRUE(Form1->GameOver);
+    EXPECT_FALSE(Form1->Faulted);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), "BLACK wins 4:1");
+    EXPECT_EQ(ReadFile("report"), "1\r\n0\r\n");
+}
+
+// An answer from an earlier run must not be played as this run's, nor can an
+// earlier report be taken for this one's: both are gone before the engine
+// first runs.
+TEST(Match, StartRemovesTheAnswerAndReportOfAnEarlierRun)
+{
+    MatchHarness match;
+    int board[64];
+    SetInitialPosition(board);
+    MakeMove(board, 21, Black);
+    int reply = 0;
+    for (int square = 64; square >= 1 && reply == 0; --square)
+        if (IsLegalMove(board, square, White))
+            reply = square;
+    WriteFile("tavlon.out", std::to_string(reply) + "\r\n");
+    WriteFile("report", "2\r\n0\r\n");
+    WriteScript("looking",
+        std::string("[ -e report ] && echo report >> seen\n[ -e tavlon.out ] && echo answer >> seen\n"
+                    "exec \"")
+            + TEST_ENGINE + "\" silent");
+    Form1->Program1Edit->SetText("looking");
+    match.blackSteps = { ClickSquare(21) };
+    match.Play();
+
+    EXPECT_FALSE(std::filesystem::exists("seen")) << ReadFile("seen");
+    EXPECT_EQ(Form1->Board[reply - 1], Empty);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), kInvalidOrPE);
+    EXPECT_EQ(ReadFile("report"), "1\r\n1\r\n");
 }
 
 TEST(Match, LegalEngineIsPlayedToTheEnd)
@@ -153,7 +220,9 @@ TEST(Close, DuringBlacksWaitScoresTheBoard)
     EXPECT_EQ(ReadFile("settings"), Form1->Program1Edit->Text() + "\r\n");
 }
 
-TEST(Close, WhileTheEngineRunsJudgesWhatItLeft)
+// A close while the engine thinks is a close, not a fault: the engine is
+// stopped and the board is scored, as a close during Black's wait is.
+TEST(Close, WhileTheEngineRunsScoresTheBoardAndStopsTheEngine)
 {
     MatchHarness match;
     match.UseEngine("hang");
@@ -161,13 +230,15 @@ TEST(Close, WhileTheEngineRunsJudgesWhatItLeft)
     match.Play();
 
     ASSERT_NE(match.EnginePid(), 0);
-    EXPECT_TRUE(ProcessExists(match.EnginePid())) << "the engine is left running";
-    EXPECT_TRUE(Form1->Faulted);
-    EXPECT_EQ(Form1->StatusBar->SimpleText(), kInvalidOrPE);
-    EXPECT_EQ(ReadFile("report"), "1\r\n1\r\n");
+    EXPECT_FALSE(ProcessExists(match.EnginePid())) << "the engine is stopped";
+    EXPECT_FALSE(Form1->Faulted);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), "BLACK wins 4:1");
+    EXPECT_EQ(ReadFile("report"), "1\r\n0\r\n");
 }
 
-TEST(Close, WhileTheEngineRunsPlaysAnAnswerAlreadyWritten)
+// Only an engine that has ended has finished its answer; what a running one
+// has written so far is not judged.
+TEST(Close, WhileTheEngineRunsLeavesItsUnfinishedAnswerUnjudged)
 {
     MatchHarness match;
     match.UseEngine("answer-hang");
@@ -175,8 +246,121 @@ TEST(Close, WhileTheEngineRunsPlaysAnAnswerAlreadyWritten)
     match.Play();
 
     EXPECT_FALSE(Form1->Faulted);
-    EXPECT_EQ(match.Discs(Black) + match.Discs(White), 6);
+    EXPECT_EQ(match.Discs(Black) + match.Discs(White), 5);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), "BLACK wins 4:1");
+    EXPECT_FALSE(ProcessExists(match.EnginePid()));
+}
+
+// The pid a hostile engine's leftover wrote, or 0.
+int LeftoverPid(const char* file)
+{
+    const std::string pid = ReadFile(file);
+    return pid.empty() ? 0 : std::stoi(pid);
+}
+
+// Whole matches against engines that try to beat the referee; each must end
+// with the result the board gives, its report and kept command intact.
+TEST(Hostile, LeftoverCannotForgeTheReportOrTheSettings)
+{
+    MatchHarness match;
+    match.UseEngine("forge");
+    match.Play();
+    Form1->Close();
+    const std::string command = Form1->Program1Edit->Text();
+    const std::string report = std::to_string(Form1->Winner) + "\r\n0\r\n";
+
+    EXPECT_FALSE(Form1->Faulted);
     EXPECT_EQ(Form1->StatusBar->SimpleText(), match.CountText());
+    const int forger = LeftoverPid("forger.pid");
+    ASSERT_GT(forger, 0);
+    EXPECT_FALSE(ProcessExists(forger));
+    PumpFor(100);
+    EXPECT_EQ(ReadFile("report"), report);
+    EXPECT_EQ(ReadFile("settings"), command + "\r\n");
+    KillProcess(forger);
+}
+
+// Were "kill 0" to reach the referee, this test's process would die of it.
+TEST(Hostile, KillZeroReachesOnlyTheEngine)
+{
+    MatchHarness match;
+    match.UseEngine("kill0");
+    match.Play();
+
+    EXPECT_FALSE(Form1->Faulted);
+    EXPECT_EQ(Form1->StatusBar->SimpleText(), match.CountText());
+    EXPECT_EQ(ReadFile("report"), std::to_string(Form1->Winner) + "\r\n0\r\n");
+}
+
+// The answer the engine left is judged; the digits its leftover keeps adding
+// stop with the engine.
+TEST(Hostile, LeftoverAppendingToTheAnswerIsStopped)
+{
+    MatchHarness match;
+    match.UseEngine("append");
+    match.blackSteps = { ClickSquare(21), CloseWindow() };
+    match.Play();
+
+    EXPECT_FALSE(Form1->Faulted) << Form1->StatusBar->SimpleText();
+    EXPECT_EQ(match.Discs(Black) + match.Discs(White), 6);
+    const int appender = LeftoverPid("appender.pid");
+    ASSERT_GT(appender, 0);
+    EXPECT_FALSE(ProcessExists(appender));
+    const std::string answer = ReadFile("tavlon.out");
+    PumpFor(100);
+    EXPECT_EQ(ReadFile("tavlon.out"), answer);
+    KillProcess(appender);
+}
+
+TEST(Hostile, LinksInPlaceOfTheReportAndSettingsAreReplaced)
+{
+    ScratchDir elsewhere;
+    const std::filesystem::path outside = elsewhere.Path() / "precious";
+    WriteFile(outside, "keep me");
+    MatchHarness match;
+    match.UseEngine("symlink " + outside.string());
+    match.Play();
+    Form1->Close();
+
+    EXPECT_EQ(ReadFile(outside), "keep me");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("report")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("settings")));
+    EXPECT_EQ(ReadFile("report"), std::to_string(Form1->Winner) + "\r\n0\r\n");
+}
+
+// The referee's output goes to a pipe nobody reads, as when a script captures
+// it and waits: an engine writing there would fill it and wait for good.
+TEST(Hostile, FloodingEngineNeverHoldsTheReferee)
+{
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    std::fflush(stdout);
+    dup2(pipe[1], STDOUT_FILENO);
+    dup2(pipe[1], STDERR_FILENO);
+    bool over = false;
+    int discs = 0;
+    {
+        MatchHarness match;
+        match.UseEngine("flood 1");
+        match.blackSteps = { ClickSquare(21), CloseWindow() };
+        match.Play();
+        over = Form1->GameOver || Form1->StopRequested;
+        discs = match.Discs(Black) + match.Discs(White);
+    }
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    close(savedOut);
+    close(savedErr);
+    close(pipe[1]);
+    char byte;
+    const ssize_t got = read(pipe[0], &byte, 1);
+    close(pipe[0]);
+
+    EXPECT_TRUE(over);
+    EXPECT_EQ(discs, 6) << "the engine's move was played";
+    EXPECT_EQ(got, 0) << "the engine wrote to the referee's output";
 }
 
 TEST(Close, BeforeTheMatchStartsStillReports)

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -164,34 +165,42 @@ TEST_F(SettingsTest, CloseStillClosesWhenTheCommandCannotBeSaved)
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one line: " << said;
 }
 
-TEST_F(SettingsTest, CloseReportsAFailedWriteToo)
+// What an engine leaves in the file's place is replaced, never written
+// through: a link to a file elsewhere or to a device, or a named pipe (which,
+// opened, would wait for good with nobody on its other end). Start reads the
+// default through all of them but the link to a file.
+TEST_F(SettingsTest, CloseReplacesWhatStandsInTheFilesPlace)
 {
-    // Opening succeeds here; the bytes are refused when they are flushed.
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full on this machine";
-    fs::create_symlink("/dev/full", "settings");
-    Open();
+    ScratchDir elsewhere;
+    const fs::path outside = elsewhere.Path() / "precious";
+    WriteFile(outside, "keep me\r\n");
+    fs::current_path(scratch_.Path());
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        const char* read;
+    };
+    const Case cases[] = {
+        { "link to a file", [&] { fs::create_symlink(outside, "settings"); }, "keep me" },
+        { "link to a device", [] { fs::create_symlink("/dev/null", "settings"); }, "1.exe" },
+        { "named pipe", [] { ASSERT_EQ(mkfifo("settings", 0600), 0); }, "1.exe" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        Open();
+        EXPECT_EQ(Form1->Program1Edit->Text(), c.read);
+        Form1->Program1Edit->SetText("mine");
 
-    const std::string said = CloseCapturingStderr();
+        EXPECT_EQ(CloseCapturingStderr(), "");
 
-    EXPECT_TRUE(Form1->StopRequested);
-    EXPECT_EQ(said.rfind("tavlon: cannot save the engine command", 0), 0u) << said;
-    EXPECT_NE(said.find(std::strerror(ENOSPC)), std::string::npos) << said;
-    EXPECT_EQ(said.find('\n'), said.size() - 1) << "more than one line: " << said;
-}
-
-// A named pipe in place of the file must neither hold up the start nor the
-// close: with nobody on its other end, opening it would wait for good.
-TEST_F(SettingsTest, NamedPipeNeverStallsStartOrClose)
-{
-    ASSERT_EQ(mkfifo("settings", 0600), 0);
-    Open();
-    EXPECT_EQ(Form1->Program1Edit->Text(), "1.exe");
-
-    const std::string said = CloseCapturingStderr();
-
-    EXPECT_TRUE(Form1->StopRequested);
-    EXPECT_EQ(said.rfind("tavlon: cannot save the engine command", 0), 0u) << said;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("settings")));
+        EXPECT_EQ(ReadFile("settings"), "mine\r\n");
+        EXPECT_EQ(ReadFile(outside), "keep me\r\n");
+        delete Form1;
+        Form1 = nullptr;
+        fs::remove("settings");
+    }
 }
 
 } // namespace
