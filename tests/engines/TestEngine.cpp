@@ -171,6 +171,8 @@ void Flood(int megabytes)
         std::fwrite(block.data(), 1, block.size(), stderr);
     }
     std::fflush(stdout);
+}
+
 // The position at the end of a GGF game: its BO board, then its moves.
 bool ReadGgf(const std::string& game, int* board, int& colour)
 {
