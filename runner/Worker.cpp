@@ -22,6 +22,9 @@ namespace {
 
 constexpr int CommandFd = 3;
 constexpr int ResultsFd = 4;
+// A worker that dies (killed from outside) has its game played again, but
+// not without end.
+constexpr int MaxLostWorkers = 3;
 
 std::string FileSafe(std::string name)
 {
@@ -265,9 +268,13 @@ bool WorkerPool::Play(std::deque<int>& queue, int signalFd, const std::function<
             std::vector<GameRecord> finished;
             const int game = worker.game;
             if (!Collect(worker, finished)) {
+                Retire(worker);
+                if (++lostWorkers_ > MaxLostWorkers) {
+                    std::fprintf(stderr, "tavlon-match: workers keep ending unexpectedly; stopping\n");
+                    return false;
+                }
                 std::fprintf(stderr, "tavlon-match: a worker ended unexpectedly; game %d is played again\n", game);
                 queue.push_front(game);
-                Retire(worker);
                 continue;
             }
             for (const GameRecord& record : finished)

@@ -46,6 +46,7 @@ private:
     std::string logs_;
     std::string workRoot_;
     std::vector<Worker> workers_;
+    int lostWorkers_ = 0;
 };
 
 // The folder name of a game's engine files and its log, e.g. "12-black".
