@@ -10,52 +10,61 @@ using Bits = std::uint64_t;
 
 constexpr Bits NotLeftColumn = 0xFEFEFEFEFEFEFEFEull;
 constexpr Bits NotRightColumn = 0x7F7F7F7F7F7F7F7Full;
+// Discs off the left and right columns: a run along a row or a diagonal can
+// only pass through these, so shifted runs never wrap onto the next row.
+constexpr Bits InnerColumns = 0x7E7E7E7E7E7E7E7Eull;
 
-// Moves every disc one step in a direction, 0..7 as in rules/Board.h: right,
-// down-right, down, down-left, left, up-left, up, up-right. Discs that would
-// wrap onto the other edge are dropped.
-inline Bits Step(Bits b, int direction)
+constexpr Bits Cell(int cell)
 {
-    switch (direction) {
-    case 0: return (b << 1) & NotLeftColumn;
-    case 1: return (b << 9) & NotLeftColumn;
-    case 2: return b << 8;
-    case 3: return (b << 7) & NotRightColumn;
-    case 4: return (b >> 1) & NotRightColumn;
-    case 5: return (b >> 9) & NotRightColumn;
-    case 6: return b >> 8;
-    default: return (b >> 7) & NotLeftColumn;
+    return Bits(1) << cell;
+}
+
+// The empty cells at the far end of runs of opponent discs that start next to
+// an own disc, along one line direction (shift by s, both ways).
+template <int S> inline Bits MovesAlong(Bits own, Bits runMask)
+{
+    Bits up = runMask & (own << S);
+    Bits down = runMask & (own >> S);
+    for (int i = 0; i < 5; ++i) {
+        up |= runMask & (up << S);
+        down |= runMask & (down >> S);
     }
+    return (up << S) | (down >> S);
 }
 
 inline Bits LegalMoves(Bits own, Bits opponent)
 {
-    const Bits empty = ~(own | opponent);
-    Bits moves = 0;
-    for (int direction = 0; direction < 8; ++direction) {
-        Bits run = Step(own, direction) & opponent;
-        for (int i = 0; i < 5; ++i)
-            run |= Step(run, direction) & opponent;
-        moves |= Step(run, direction) & empty;
-    }
-    return moves;
+    const Bits inner = opponent & InnerColumns;
+    const Bits moves = MovesAlong<1>(own, inner) | MovesAlong<7>(own, inner) | MovesAlong<9>(own, inner)
+        | MovesAlong<8>(own, opponent);
+    return moves & ~(own | opponent);
 }
 
-// The opponent discs a move on cell flips; the move must be legal.
+// The run of opponent discs from the move along one direction, kept only when
+// an own disc closes it.
+template <int S> inline Bits FlipsAlong(Bits own, Bits runMask, Bits move)
+{
+    Bits up = runMask & (move << S);
+    Bits down = runMask & (move >> S);
+    for (int i = 0; i < 5; ++i) {
+        up |= runMask & (up << S);
+        down |= runMask & (down >> S);
+    }
+    Bits flips = 0;
+    if ((up << S) & own)
+        flips |= up;
+    if ((down >> S) & own)
+        flips |= down;
+    return flips;
+}
+
+// The opponent discs a move on cell flips (none when the move is illegal).
 inline Bits Flips(Bits own, Bits opponent, int cell)
 {
-    Bits flips = 0;
-    for (int direction = 0; direction < 8; ++direction) {
-        Bits line = 0;
-        Bits b = Step(Bits(1) << cell, direction);
-        while (b & opponent) {
-            line |= b;
-            b = Step(b, direction);
-        }
-        if (b & own)
-            flips |= line;
-    }
-    return flips;
+    const Bits move = Cell(cell);
+    const Bits inner = opponent & InnerColumns;
+    return FlipsAlong<1>(own, inner, move) | FlipsAlong<7>(own, inner, move) | FlipsAlong<9>(own, inner, move)
+        | FlipsAlong<8>(own, opponent, move);
 }
 
 inline int Count(Bits b)

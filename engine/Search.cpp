@@ -1,241 +1,439 @@
-#include "Engine.h"
+#include "Search.h"
 
-#include "Bits.h"
-#include "rules/Board.h"
+#include <algorithm>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int Infinity = 30000;
+constexpr int MaxEval = 64 * ScoreUnit - 1;
+// Below this many empties the solver skips the table and the costly ordering:
+// the subtrees are too small to pay for them.
+constexpr int ShallowEmpties = 6;
 
-// A finished game scores its disc difference times this, so that any won
-// ending outranks every guess the evaluation can make.
-constexpr int DiscUnit = 10000;
-constexpr int Infinity = 65 * DiscUnit;
-
-// With this few empty cells the game is searched to its end once a shallow
-// search has left a sensible move in hand; measured to fit the budget.
-constexpr int ExactEmpties = 14;
-constexpr int ShallowDepth = 6;
-
-// Corners are worth most; the cells next to an empty corner hand it over.
+// Corners first, the cells next to them last: the usual prior for ordering.
 // clang-format off
-constexpr int Weights[64] = {
-    100, -20, 10,  5,  5, 10, -20, 100,
-    -20, -50, -2, -2, -2, -2, -50, -20,
-     10,  -2,  1,  1,  1,  1,  -2,  10,
-      5,  -2,  1,  0,  0,  1,  -2,   5,
-      5,  -2,  1,  0,  0,  1,  -2,   5,
-     10,  -2,  1,  1,  1,  1,  -2,  10,
-    -20, -50, -2, -2, -2, -2, -50, -20,
-    100, -20, 10,  5,  5, 10, -20, 100,
+constexpr int SquareBonus[64] = {
+    8, -4, 2, 1, 1, 2, -4, 8,
+   -4, -6, 0, 0, 0, 0, -6, -4,
+    2,  0, 1, 0, 0, 1,  0, 2,
+    1,  0, 0, 0, 0, 0,  0, 1,
+    1,  0, 0, 0, 0, 0,  0, 1,
+    2,  0, 1, 0, 0, 1,  0, 2,
+   -4, -6, 0, 0, 0, 0, -6, -4,
+    8, -4, 2, 1, 1, 2, -4, 8,
 };
 // clang-format on
 
-constexpr Bits Cell(int cell)
-{
-    return Bits(1) << cell;
-}
-
-constexpr int CornerCells[4] = { 0, 7, 56, 63 };
-constexpr Bits CornerNeighbours[4] = {
-    Cell(1) | Cell(8) | Cell(9),
-    Cell(6) | Cell(14) | Cell(15),
-    Cell(48) | Cell(49) | Cell(57),
-    Cell(54) | Cell(55) | Cell(62),
-};
-
-int WeightSum(Bits b)
-{
-    int sum = 0;
-    while (b)
-        sum += Weights[PopCell(b)];
-    return sum;
-}
-
-int Evaluate(Bits own, Bits opponent, Bits moves)
-{
-    // Once a corner is taken its neighbours no longer risk giving it away.
-    Bits counted = ~Bits(0);
-    for (int i = 0; i < 4; ++i)
-        if ((own | opponent) & Cell(CornerCells[i]))
-            counted &= ~CornerNeighbours[i];
-    int score = WeightSum(own & counted) - WeightSum(opponent & counted);
-    score += 10 * (Count(moves) - Count(LegalMoves(opponent, own)));
-    // Discs matter only near the end; earlier, fewer discs often means more
-    // freedom later.
-    const int empties = Count(~(own | opponent));
-    if (empties < 20)
-        score += (20 - empties) * (Count(own) - Count(opponent)) / 2;
-    return score;
-}
+constexpr Bits Quadrants[4] = { 0x000000000F0F0F0Full, 0x00000000F0F0F0F0ull, 0x0F0F0F0F00000000ull,
+    0xF0F0F0F000000000ull };
 
 int FinalScore(Bits own, Bits opponent)
 {
-    return (Count(own) - Count(opponent)) * DiscUnit;
+    const int diff = Count(own) - Count(opponent);
+    const int empties = 64 - Count(own | opponent);
+    return diff > 0 ? diff + empties : diff < 0 ? diff - empties : 0;
 }
 
-// Fills cells with the moves, likeliest best first. The costly ordering
-// (fewest replies for the opponent first) pays off only in deeper trees.
-int OrderMoves(Bits own, Bits opponent, Bits moves, int* cells, bool byReplies)
+// The one empty cell left: whoever can play it does, else it goes to the
+// winner.
+int LastMove(Bits own, Bits opponent)
+{
+    const Bits empty = ~(own | opponent);
+    const int cell = std::countr_zero(empty);
+    const int diff = 2 * Count(own) - 63;
+    if (const Bits flips = Flips(own, opponent, cell))
+        return diff + 2 * Count(flips) + 1;
+    if (const Bits flips = Flips(opponent, own, cell))
+        return diff - 2 * Count(flips) - 1;
+    return diff > 0 ? diff + 1 : diff - 1;
+}
+
+// Empty cells in quadrants holding an odd number of them: playing there first
+// tends to leave the last move in each region to us.
+Bits OddRegions(Bits empty)
+{
+    Bits odd = 0;
+    for (Bits quadrant : Quadrants)
+        if (Count(empty & quadrant) & 1)
+            odd |= quadrant;
+    return odd;
+}
+
+void SortByKeys(int* cells, int* keys, int count)
+{
+    for (int i = 1; i < count; ++i) {
+        const int cell = cells[i];
+        const int key = keys[i];
+        int j = i;
+        for (; j > 0 && keys[j - 1] < key; --j) {
+            cells[j] = cells[j - 1];
+            keys[j] = keys[j - 1];
+        }
+        cells[j] = cell;
+        keys[j] = key;
+    }
+}
+
+} // namespace
+
+Search::Search(const Evaluator& evaluator, int tableBits)
+    : evaluator(evaluator)
+    , midTable(static_cast<Entry*>(std::calloc(std::size_t(1) << tableBits, sizeof(Entry))))
+    , endTable(static_cast<Entry*>(std::calloc(std::size_t(1) << tableBits, sizeof(Entry))))
+    , mask((std::uint64_t(1) << tableBits) - 1)
+{
+    if (!midTable || !endTable)
+        throw std::bad_alloc();
+}
+
+void Search::Clear()
+{
+    std::fill(midTable.get(), midTable.get() + mask + 1, Entry {});
+    std::fill(endTable.get(), endTable.get() + mask + 1, Entry {});
+}
+
+// Reading the clock at every node would cost more than the nodes themselves.
+bool Search::Stopped()
+{
+    if (!stopped && (++nodes & 1023) == 0 && deadline != Clock::time_point::max() && Clock::now() >= deadline)
+        stopped = true;
+    return stopped;
+}
+
+Search::Entry* Search::Probe(Table& table, Bits own, Bits opponent)
+{
+    std::uint64_t h = own * 0x9E3779B97F4A7C15ull ^ (opponent + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    return &table[h & mask];
+}
+
+void Search::Store(Entry* entry, Bits own, Bits opponent, int depth, int alpha, int beta, int best, int move)
+{
+    entry->own = own;
+    entry->opponent = opponent;
+    entry->depth = std::int8_t(depth);
+    entry->move = std::int8_t(move);
+    entry->lower = std::int16_t(best > alpha ? best : -Infinity);
+    entry->upper = std::int16_t(best < beta ? best : Infinity);
+}
+
+int Search::OrderMid(Bits own, Bits opponent, Bits moves, int depth, int ttMove, int* cells)
 {
     int keys[64];
     int count = 0;
     while (moves) {
         const int cell = PopCell(moves);
-        int key = Weights[cell];
-        if (byReplies) {
+        int key;
+        if (cell == ttMove) {
+            key = 1 << 29;
+        } else {
             const Bits flips = Flips(own, opponent, cell);
-            key -= 20 * Count(LegalMoves(opponent ^ flips, own | flips | Cell(cell)));
+            const Bits after = own | flips | Cell(cell);
+            const Bits theirs = opponent ^ flips;
+            if (depth >= 3)
+                key = -evaluator.Evaluate(theirs, after);
+            else
+                key = SquareBonus[cell] * 4 - Count(LegalMoves(theirs, after)) * 16;
         }
-        int i = count++;
-        for (; i > 0 && keys[i - 1] < key; --i) {
-            keys[i] = keys[i - 1];
-            cells[i] = cells[i - 1];
-        }
-        keys[i] = key;
-        cells[i] = cell;
+        cells[count] = cell;
+        keys[count++] = key;
     }
+    SortByKeys(cells, keys, count);
     return count;
 }
 
-struct RootResult {
-    int cell = -1;
-    bool complete = false;
-};
-
-class Searcher {
-public:
-    explicit Searcher(Clock::time_point deadline)
-        : deadline(deadline)
-    { }
-
-    RootResult Root(Bits own, Bits opponent, int depth, const int* cells, int count);
-
-private:
-    int Negamax(Bits own, Bits opponent, int depth, int alpha, int beta);
-    bool OutOfTime();
-
-    Clock::time_point deadline;
-    long nodes = 0;
-    bool stopped = false;
-};
-
-// Reading the clock at every node would cost more than the nodes themselves.
-bool Searcher::OutOfTime()
+int Search::OrderEnd(Bits own, Bits opponent, Bits moves, int ttMove, int* cells)
 {
-    if (!stopped && (++nodes & 255) == 0 && Clock::now() >= deadline)
-        stopped = true;
-    return stopped;
+    int keys[64];
+    int count = 0;
+    const Bits odd = OddRegions(~(own | opponent));
+    while (moves) {
+        const int cell = PopCell(moves);
+        int key;
+        if (cell == ttMove) {
+            key = 1 << 29;
+        } else {
+            const Bits flips = Flips(own, opponent, cell);
+            const Bits after = own | flips | Cell(cell);
+            const Bits replies = LegalMoves(opponent ^ flips, after);
+            // Fewest replies first; a corner and the odd regions break ties.
+            key = -Count(replies) * 64 + SquareBonus[cell] * 2 + int(odd >> cell & 1) * 4;
+        }
+        cells[count] = cell;
+        keys[count++] = key;
+    }
+    SortByKeys(cells, keys, count);
+    return count;
 }
 
-RootResult Searcher::Root(Bits own, Bits opponent, int depth, const int* cells, int count)
+int Search::Mid(Bits own, Bits opponent, int depth, int alpha, int beta)
 {
-    RootResult result;
-    int alpha = -Infinity;
-    for (int i = 0; i < count; ++i) {
-        const Bits flips = Flips(own, opponent, cells[i]);
-        const int score = -Negamax(opponent ^ flips, own | flips | Cell(cells[i]), depth - 1, -Infinity, -alpha);
-        if (stopped)
-            return result;
-        if (score > alpha) {
-            alpha = score;
-            result.cell = cells[i];
+    if (Stopped())
+        return 0;
+    if (depth <= 0)
+        return std::clamp(evaluator.Evaluate(own, opponent), -MaxEval, MaxEval);
+    const Bits moves = LegalMoves(own, opponent);
+    if (!moves) {
+        if (!LegalMoves(opponent, own))
+            return FinalScore(own, opponent) * ScoreUnit;
+        // A pass uses no depth: the opponent is sure to have a move.
+        return -Mid(opponent, own, depth, -beta, -alpha);
+    }
+    Entry* entry = nullptr;
+    int ttMove = -1;
+    if (depth >= 2) {
+        entry = Probe(midTable, own, opponent);
+        if (entry->own == own && entry->opponent == opponent) {
+            ttMove = entry->move;
+            if (entry->depth >= depth) {
+                if (entry->lower >= beta)
+                    return entry->lower;
+                if (entry->upper <= alpha)
+                    return entry->upper;
+            }
         }
     }
-    result.complete = true;
-    return result;
+    int cells[64];
+    const int count = OrderMid(own, opponent, moves, depth, ttMove, cells);
+    int best = -Infinity;
+    int bestCell = cells[0];
+    int a = alpha;
+    for (int i = 0; i < count; ++i) {
+        const Bits flips = Flips(own, opponent, cells[i]);
+        const Bits theirs = opponent ^ flips;
+        const Bits after = own | flips | Cell(cells[i]);
+        int score;
+        if (i == 0) {
+            score = -Mid(theirs, after, depth - 1, -beta, -a);
+        } else {
+            score = -Mid(theirs, after, depth - 1, -a - 1, -a);
+            if (score > a && score < beta)
+                score = -Mid(theirs, after, depth - 1, -beta, -score);
+        }
+        if (stopped)
+            return 0;
+        if (score > best) {
+            best = score;
+            bestCell = cells[i];
+            if (score > a) {
+                a = score;
+                if (a >= beta)
+                    break;
+            }
+        }
+    }
+    if (entry)
+        Store(entry, own, opponent, depth, alpha, beta, best, bestCell);
+    return best;
 }
 
-int Searcher::Negamax(Bits own, Bits opponent, int depth, int alpha, int beta)
+int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties)
 {
-    if (OutOfTime())
-        return 0;
+    if (empties == 1)
+        return LastMove(own, opponent);
+    const Bits empty = ~(own | opponent);
     const Bits moves = LegalMoves(own, opponent);
     if (!moves) {
         if (!LegalMoves(opponent, own))
             return FinalScore(own, opponent);
-        // A pass uses no depth: the opponent is sure to have a move.
-        return -Negamax(opponent, own, depth, -beta, -alpha);
+        return -EndShallow(opponent, own, -beta, -alpha, empties);
     }
-    if (depth <= 0)
-        return Evaluate(own, opponent, moves);
-    int cells[64];
-    const int count = OrderMoves(own, opponent, moves, cells, depth >= 3);
+    ++nodes;
+    const Bits odd = OddRegions(empty);
     int best = -Infinity;
-    for (int i = 0; i < count && alpha < beta; ++i) {
+    for (Bits group : { moves & odd, moves & ~odd }) {
+        while (group) {
+            const int cell = PopCell(group);
+            const Bits flips = Flips(own, opponent, cell);
+            const int score = -EndShallow(opponent ^ flips, own | flips | Cell(cell), -beta, -alpha, empties - 1);
+            if (score > best) {
+                best = score;
+                if (score > alpha) {
+                    alpha = score;
+                    if (alpha >= beta)
+                        return best;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+int Search::End(Bits own, Bits opponent, int alpha, int beta)
+{
+    if (Stopped())
+        return 0;
+    const int empties = 64 - Count(own | opponent);
+    if (empties <= ShallowEmpties)
+        return empties == 0 ? Count(own) - Count(opponent) : EndShallow(own, opponent, alpha, beta, empties);
+    const Bits moves = LegalMoves(own, opponent);
+    if (!moves) {
+        if (!LegalMoves(opponent, own))
+            return FinalScore(own, opponent);
+        return -End(opponent, own, -beta, -alpha);
+    }
+    Entry* entry = Probe(endTable, own, opponent);
+    int ttMove = -1;
+    if (entry->own == own && entry->opponent == opponent) {
+        ttMove = entry->move;
+        if (entry->lower >= beta)
+            return entry->lower;
+        if (entry->upper <= alpha)
+            return entry->upper;
+    }
+    int cells[64];
+    const int count = OrderEnd(own, opponent, moves, ttMove, cells);
+    int best = -Infinity;
+    int bestCell = cells[0];
+    int a = alpha;
+    for (int i = 0; i < count; ++i) {
         const Bits flips = Flips(own, opponent, cells[i]);
-        const int score = -Negamax(opponent ^ flips, own | flips | Cell(cells[i]), depth - 1, -beta, -alpha);
+        const Bits theirs = opponent ^ flips;
+        const Bits after = own | flips | Cell(cells[i]);
+        int score;
+        if (i == 0) {
+            score = -End(theirs, after, -beta, -a);
+        } else {
+            score = -End(theirs, after, -a - 1, -a);
+            if (score > a && score < beta)
+                score = -End(theirs, after, -beta, -score);
+        }
         if (stopped)
             return 0;
-        if (score > best)
+        if (score > best) {
             best = score;
-        if (score > alpha)
-            alpha = score;
+            bestCell = cells[i];
+            if (score > a) {
+                a = score;
+                if (a >= beta)
+                    break;
+            }
+        }
     }
+    Store(entry, own, opponent, empties, alpha, beta, best, bestCell);
     return best;
 }
 
-void MoveToFront(int* cells, int count, int cell)
+int Search::Solve(Bits own, Bits opponent)
 {
+    stopped = false;
+    deadline = Clock::time_point::max();
+    return End(own, opponent, -64, 64);
+}
+
+int Search::Value(Bits own, Bits opponent, int depth)
+{
+    stopped = false;
+    deadline = Clock::time_point::max();
+    return Mid(own, opponent, depth, -Infinity, Infinity);
+}
+
+// One iteration at the root. Scores of searched moves go to scores (others
+// keep -Infinity); the best move found so far is left in best even when the
+// deadline cuts the iteration short.
+int Search::RootMid(Bits own, Bits opponent, int depth, int* cells, int* scores, int count, int& best)
+{
+    int alpha = -Infinity;
+    for (int i = 0; i < count; ++i)
+        scores[i] = -Infinity;
     for (int i = 0; i < count; ++i) {
-        if (cells[i] != cell)
-            continue;
-        for (; i > 0; --i)
-            cells[i] = cells[i - 1];
-        cells[0] = cell;
-        return;
+        const Bits flips = Flips(own, opponent, cells[i]);
+        const Bits theirs = opponent ^ flips;
+        const Bits after = own | flips | Cell(cells[i]);
+        int score;
+        if (i == 0) {
+            score = -Mid(theirs, after, depth - 1, -Infinity, Infinity);
+        } else {
+            score = -Mid(theirs, after, depth - 1, -alpha - 1, -alpha);
+            if (score > alpha && !stopped)
+                score = -Mid(theirs, after, depth - 1, -Infinity, -score);
+        }
+        if (stopped)
+            return alpha;
+        scores[i] = score;
+        if (score > alpha) {
+            alpha = score;
+            best = cells[i];
+        }
     }
+    return alpha;
 }
 
-// Iterative deepening: each finished depth replaces the move in hand and puts
-// it first for the next, deeper search; an unfinished depth is thrown away.
-int Deepen(Bits own, Bits opponent, int* cells, int count, Clock::time_point deadline)
+int Search::RootEnd(Bits own, Bits opponent, int* cells, int count, int& best)
 {
-    Searcher searcher(deadline);
-    const int empties = Count(~(own | opponent));
-    int best = cells[0];
-    for (int depth = 1; depth <= empties && Clock::now() < deadline; ++depth) {
-        if (empties <= ExactEmpties && depth > ShallowDepth)
-            depth = empties;
-        const RootResult result = searcher.Root(own, opponent, depth, cells, count);
-        if (!result.complete)
-            break;
-        best = result.cell;
-        MoveToFront(cells, count, best);
+    int alpha = -65;
+    for (int i = 0; i < count; ++i) {
+        const Bits flips = Flips(own, opponent, cells[i]);
+        const Bits theirs = opponent ^ flips;
+        const Bits after = own | flips | Cell(cells[i]);
+        int score;
+        if (i == 0) {
+            score = -End(theirs, after, -64, 64);
+        } else {
+            score = -End(theirs, after, -alpha - 1, -alpha);
+            if (score > alpha && !stopped)
+                score = -End(theirs, after, -64, -score);
+        }
+        if (stopped)
+            return alpha;
+        if (score > alpha) {
+            alpha = score;
+            best = cells[i];
+        }
     }
-    return best;
+    return alpha;
 }
 
-// The last guard against a bug above: never answer with an illegal square,
-// never pass while a move exists.
-int Checked(const int* board, int square)
+SearchResult Search::Best(Bits own, Bits opponent, const SearchLimits& limits)
 {
-    if (square >= 1 && square <= 64 && IsLegalMove(board, square, 1))
-        return square;
-    for (int s = 1; s <= 64; ++s)
-        if (IsLegalMove(board, s, 1))
-            return s;
-    return 0;
-}
-
-} // namespace
-
-int ChooseMove(const int* board, std::chrono::milliseconds budget)
-{
-    const Clock::time_point deadline = Clock::now() + budget;
-    Bits own = 0;
-    Bits opponent = 0;
-    for (int cell = 0; cell < 64; ++cell) {
-        if (board[cell] == 1)
-            own |= Cell(cell);
-        else if (board[cell] == 2)
-            opponent |= Cell(cell);
-    }
+    SearchResult result;
+    const std::uint64_t startNodes = nodes;
+    stopped = false;
+    deadline = limits.deadline;
     const Bits moves = LegalMoves(own, opponent);
     if (!moves)
-        return Checked(board, 0);
+        return result;
     int cells[64];
-    const int count = OrderMoves(own, opponent, moves, cells, true);
-    const int cell = count == 1 ? cells[0] : Deepen(own, opponent, cells, count, deadline);
-    return Checked(board, cell + 1);
+    int scores[64];
+    const int count = OrderMid(own, opponent, moves, 3, -1, cells);
+    result.cell = cells[0];
+    if (count == 1)
+        return result;
+    const int empties = 64 - Count(own | opponent);
+    const bool solve = empties <= limits.exactEmpties;
+    const auto budget = limits.deadline - limits.start;
+    // An iteration takes several times the one before: one started late would
+    // rarely finish. Before a solve, a shallow search only orders the moves.
+    const auto soft = limits.deadline == Clock::time_point::max() ? limits.deadline
+        : solve ? limits.start + budget / 8
+                : limits.start + budget / 2;
+    const int maxDepth = std::min(limits.maxDepth, empties);
+    for (int depth = 1; depth <= maxDepth; ++depth) {
+        if (depth > 1 && Clock::now() >= soft)
+            break;
+        int best = cells[0];
+        const int score = RootMid(own, opponent, depth, cells, scores, count, best);
+        if (stopped) {
+            // The first move is the last iteration's best: a move that beat it
+            // in full is better still.
+            if (scores[0] != -Infinity)
+                result.cell = best;
+            break;
+        }
+        result = { best, score, depth, depth >= empties, 0 };
+        for (int i = 0; i < count; ++i)
+            if (cells[i] == best)
+                scores[i] = Infinity;
+        SortByKeys(cells, scores, count);
+        if (result.exact)
+            break;
+    }
+    if (solve && !result.exact && !stopped) {
+        int best = cells[0];
+        const int score = RootEnd(own, opponent, cells, count, best);
+        if (!stopped)
+            result = { best, score * ScoreUnit, empties, true, 0 };
+    }
+    result.nodes = nodes - startNodes;
+    return result;
 }

@@ -1,0 +1,196 @@
+#include "Evaluator.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::uint32_t ReadWord(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+void WriteWord(std::vector<unsigned char>& out, std::uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(word >> (8 * i)));
+}
+
+int Mobility(Bits moves)
+{
+    const int count = Count(moves);
+    return count < MobilityCap ? count : MobilityCap;
+}
+
+std::vector<int> ShapeOffsets()
+{
+    const PatternSet& patterns = Evaluator::Patterns();
+    std::vector<int> offsets;
+    int offset = 0;
+    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
+        offsets.push_back(offset);
+        offset += patterns.Weights(s);
+    }
+    return offsets;
+}
+
+} // namespace
+
+const PatternSet& Evaluator::Patterns()
+{
+    static const PatternSet patterns(StandardShapes());
+    return patterns;
+}
+
+int Evaluator::WeightsPerStage()
+{
+    return Patterns().PatternWeights() + ExtraWeights;
+}
+
+std::size_t Evaluator::WeightsFileSize()
+{
+    return WeightsHeaderSize + std::size_t(StageCount) * WeightsPerStage() * 2;
+}
+
+Evaluator::Evaluator()
+    : stages(StageCount, std::vector<std::int16_t>(WeightsPerStage()))
+    , tables(StageCount)
+{
+    const PatternSet& patterns = Patterns();
+    std::vector<int> rawOffsets;
+    int raw = 0;
+    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
+        rawOffsets.push_back(raw);
+        raw += patterns.Configurations(s);
+    }
+    extraOffset = raw;
+    for (const PatternInstance& instance : patterns.Instances()) {
+        Instance flat { rawOffsets[instance.shape], int(instance.cells.size()), {} };
+        for (int i = 0; i < flat.size; ++i)
+            flat.cells[i] = std::uint8_t(instance.cells[i]);
+        instances.push_back(flat);
+    }
+    for (int stage = 0; stage < StageCount; ++stage)
+        Expand(stage);
+}
+
+void Evaluator::Expand(int stage)
+{
+    const PatternSet& patterns = Patterns();
+    const std::vector<std::int16_t>& compact = stages[stage];
+    std::vector<std::int16_t>& table = tables[stage];
+    table.clear();
+    int offset = 0;
+    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
+        for (int configuration = 0; configuration < patterns.Configurations(s); ++configuration)
+            table.push_back(compact[offset + patterns.WeightIndex(s, configuration)]);
+        offset += patterns.Weights(s);
+    }
+    table.insert(table.end(), compact.begin() + offset, compact.end());
+}
+
+void Evaluator::SetStage(int stage, const std::vector<std::int16_t>& weights)
+{
+    stages[stage] = weights;
+    Expand(stage);
+}
+
+bool Evaluator::Load(const unsigned char* data, std::size_t size, std::string& error)
+{
+    const std::size_t expected = WeightsFileSize();
+    if (size < WeightsHeaderSize || std::memcmp(data, "TAVW", 4) != 0) {
+        error = "not a weights file (it does not start with \"TAVW\")";
+        return false;
+    }
+    const std::uint32_t version = ReadWord(data + 4);
+    if (version != WeightsVersion) {
+        error = "weights file version " + std::to_string(version) + ", this engine reads version "
+            + std::to_string(WeightsVersion);
+        return false;
+    }
+    if (ReadWord(data + 8) != StageCount || ReadWord(data + 12) != std::uint32_t(WeightsPerStage())) {
+        error = "weights file has " + std::to_string(ReadWord(data + 8)) + " stages of "
+            + std::to_string(ReadWord(data + 12)) + " weights, this engine needs " + std::to_string(StageCount)
+            + " of " + std::to_string(WeightsPerStage());
+        return false;
+    }
+    if (size != expected) {
+        error = "weights file is " + std::to_string(size) + " bytes, this engine needs " + std::to_string(expected);
+        return false;
+    }
+    const unsigned char* p = data + WeightsHeaderSize;
+    for (int stage = 0; stage < StageCount; ++stage) {
+        std::vector<std::int16_t> weights(WeightsPerStage());
+        for (std::int16_t& w : weights) {
+            w = std::int16_t(std::uint16_t(p[0] | p[1] << 8));
+            p += 2;
+        }
+        SetStage(stage, weights);
+    }
+    return true;
+}
+
+bool Evaluator::LoadFile(const std::string& path, std::string& error)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot open \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!Load(bytes.data(), bytes.size(), error)) {
+        error = "\"" + path + "\": " + error;
+        return false;
+    }
+    return true;
+}
+
+std::vector<unsigned char> Evaluator::Save() const
+{
+    std::vector<unsigned char> out = { 'T', 'A', 'V', 'W' };
+    WriteWord(out, WeightsVersion);
+    WriteWord(out, StageCount);
+    WriteWord(out, WeightsPerStage());
+    for (const auto& weights : stages)
+        for (std::int16_t w : weights) {
+            out.push_back(static_cast<unsigned char>(std::uint16_t(w) & 0xFF));
+            out.push_back(static_cast<unsigned char>(std::uint16_t(w) >> 8));
+        }
+    return out;
+}
+
+int Evaluator::Evaluate(Bits own, Bits opponent) const
+{
+    const std::int16_t* table = tables[StageOf(Count(~(own | opponent)))].data();
+    int score = 0;
+    for (const Instance& instance : instances) {
+        int configuration = 0;
+        for (int i = 0; i < instance.size; ++i) {
+            const int cell = instance.cells[i];
+            configuration = configuration * 3 + int(own >> cell & 1) + 2 * int(opponent >> cell & 1);
+        }
+        score += table[instance.offset + configuration];
+    }
+    const std::int16_t* extra = table + extraOffset;
+    score += extra[Mobility(LegalMoves(own, opponent))];
+    score += extra[MobilityCap + 1 + Mobility(LegalMoves(opponent, own))];
+    score += extra[2 * (MobilityCap + 1)];
+    return score;
+}
+
+void Evaluator::Features(Bits own, Bits opponent, std::vector<int>& features)
+{
+    static const std::vector<int> offsets = ShapeOffsets();
+    const PatternSet& patterns = Patterns();
+    features.clear();
+    for (const PatternInstance& instance : patterns.Instances()) {
+        const int configuration = PatternSet::Read(instance.cells, own, opponent);
+        features.push_back(offsets[instance.shape] + patterns.WeightIndex(instance.shape, configuration));
+    }
+    const int extra = patterns.PatternWeights();
+    features.push_back(extra + Mobility(LegalMoves(own, opponent)));
+    features.push_back(extra + MobilityCap + 1 + Mobility(LegalMoves(opponent, own)));
+    features.push_back(extra + 2 * (MobilityCap + 1));
+}
