@@ -170,8 +170,12 @@ int Search::Mid(Bits own, Bits opponent, int depth, int alpha, int beta)
 {
     if (Stopped())
         return 0;
-    if (depth <= 0)
+    if (depth <= 0) {
+        // A full board is the only leaf of a search as deep as the empties.
+        if (~(own | opponent) == 0)
+            return FinalScore(own, opponent) * ScoreUnit;
         return std::clamp(evaluator.Evaluate(own, opponent), -MaxEval, MaxEval);
+    }
     const Bits moves = LegalMoves(own, opponent);
     if (!moves) {
         if (!LegalMoves(opponent, own))

@@ -80,7 +80,7 @@ std::vector<Position> SelfPlay(const Evaluator& evaluator, const TrainingOptions
                 std::swap(own, opponent);
                 continue;
             }
-            positions.push_back({ own, opponent, 0, held });
+            positions.push_back({ own, opponent, 0, held, false });
             int cell;
             const bool randomMove = ply < openingMoves || std::uniform_real_distribution<>(0, 1)(random) < options.randomMoves;
             if (randomMove) {
@@ -179,8 +179,11 @@ void Train(const TrainingOptions& options, Evaluator& evaluator)
             for (Position& p : positions) {
                 if (StageOf(EmptiesOf(p)) != stage)
                     continue;
-                p.label = stage < options.exactStages ? float(search.Solve(p.own, p.opponent) * ScoreUnit)
-                                                      : float(search.Value(p.own, p.opponent, options.labelDepth));
+                if (stage >= options.exactStages)
+                    p.label = float(search.Value(p.own, p.opponent, options.labelDepth));
+                else if (!p.solved)
+                    p.label = float(search.Solve(p.own, p.opponent) * ScoreUnit);
+                p.solved = stage < options.exactStages;
             }
             const StageData data = Collect(positions, stage);
             double trainError = 0;

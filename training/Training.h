@@ -19,6 +19,7 @@ struct Position {
     Bits opponent;
     float label = 0; // in 1/ScoreUnit discs, the side to move's view
     bool held = false; // kept out of the fit to measure it
+    bool solved = false; // the label is the exact value
 };
 
 struct TrainingOptions {

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "engine/Bits.h"
+#include "engine/Search.h"
+
+namespace {
+
+// The plain game-tree value, for checking the solver on small endgames.
+int Minimax(Bits own, Bits opponent)
+{
+    Bits moves = LegalMoves(own, opponent);
+    if (!moves) {
+        if (LegalMoves(opponent, own))
+            return -Minimax(opponent, own);
+        const int diff = Count(own) - Count(opponent);
+        const int empties = 64 - Count(own | opponent);
+        return diff > 0 ? diff + empties : diff < 0 ? diff - empties : 0;
+    }
+    int best = -64;
+    while (moves) {
+        const int cell = PopCell(moves);
+        const Bits flips = Flips(own, opponent, cell);
+        best = std::max(best, -Minimax(opponent ^ flips, own | flips | Cell(cell)));
+    }
+    return best;
+}
+
+struct Endgame {
+    Bits own;
+    Bits opponent;
+};
+
+// Random games cut off with the given number of empties, the side to move
+// having a move.
+std::vector<Endgame> RandomEndgames(int count, int empties, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<Endgame> found;
+    while (int(found.size()) < count) {
+        Bits own = 0x0000000810000000ull;
+        Bits opponent = 0x0000001008000000ull;
+        while (64 - Count(own | opponent) > empties) {
+            Bits moves = LegalMoves(own, opponent);
+            if (!moves) {
+                if (!LegalMoves(opponent, own))
+                    break;
+                std::swap(own, opponent);
+                continue;
+            }
+            for (int pick = int(random() % Count(moves)); pick > 0; --pick)
+                moves &= moves - 1;
+            const int cell = std::countr_zero(moves);
+            const Bits flips = Flips(own, opponent, cell);
+            const Bits after = own | flips | Cell(cell);
+            own = opponent ^ flips;
+            opponent = after;
+        }
+        if (64 - Count(own | opponent) == empties && LegalMoves(own, opponent))
+            found.push_back({ own, opponent });
+    }
+    return found;
+}
+
+Evaluator Trained()
+{
+    Evaluator evaluator;
+    std::string error;
+    EXPECT_TRUE(evaluator.LoadBuiltIn(error)) << error;
+    return evaluator;
+}
+
+TEST(Solver, AgreesWithPlainMinimaxOnSmallEndgames)
+{
+    const Evaluator evaluator = Trained();
+    Search search(evaluator, 16);
+    for (int empties : { 1, 2, 5, 8, 9 })
+        for (const Endgame& e : RandomEndgames(12, empties, 7u + empties))
+            ASSERT_EQ(search.Solve(e.own, e.opponent), Minimax(e.own, e.opponent)) << empties << " empties";
+}
+
+TEST(Solver, MidgameSearchToTheEndGivesTheExactValue)
+{
+    const Evaluator evaluator = Trained();
+    Search search(evaluator, 16);
+    for (const Endgame& e : RandomEndgames(8, 10, 99))
+        EXPECT_EQ(search.Value(e.own, e.opponent, 10), search.Solve(e.own, e.opponent) * ScoreUnit);
+}
+
+TEST(Solver, BestMoveReachesTheExactValue)
+{
+    const Evaluator evaluator = Trained();
+    Search search(evaluator, 16);
+    for (const Endgame& e : RandomEndgames(8, 12, 5)) {
+        SearchLimits limits;
+        limits.exactEmpties = 12;
+        const SearchResult result = search.Best(e.own, e.opponent, limits);
+        ASSERT_GE(result.cell, 0);
+        ASSERT_TRUE(LegalMoves(e.own, e.opponent) >> result.cell & 1);
+        const int exact = search.Solve(e.own, e.opponent);
+        EXPECT_TRUE(result.exact);
+        EXPECT_EQ(result.score, exact * ScoreUnit);
+        const Bits flips = Flips(e.own, e.opponent, result.cell);
+        EXPECT_EQ(-search.Solve(e.opponent ^ flips, e.own | flips | Cell(result.cell)), exact);
+    }
+}
+
+TEST(Search, StopsAtTheDeadlineWithALegalMove)
+{
+    const Evaluator evaluator = Trained();
+    Search search(evaluator, 16);
+    for (const Endgame& e : RandomEndgames(4, 40, 11)) {
+        SearchLimits limits;
+        limits.deadline = limits.start + std::chrono::milliseconds(30);
+        const SearchResult result = search.Best(e.own, e.opponent, limits);
+        EXPECT_TRUE(LegalMoves(e.own, e.opponent) >> result.cell & 1);
+        // Generous: a loaded machine may hold the process back for a while.
+        EXPECT_LT(Clock::now() - limits.start, std::chrono::seconds(5));
+    }
+}
+
+} // namespace
