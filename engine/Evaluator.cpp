@@ -1,9 +1,14 @@
 #include "Evaluator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -16,6 +21,25 @@ void WriteWord(std::vector<unsigned char>& out, std::uint32_t word)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<unsigned char>(word >> (8 * i)));
+}
+
+int Power3(int n)
+{
+    int p = 1;
+    while (n-- > 0)
+        p *= 3;
+    return p;
+}
+
+// Gathering bits in one instruction is fast on most x86-64 processors of the
+// last ten years; elsewhere the cells are read one by one.
+bool GatherAvailable()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
 }
 
 int Mobility(Bits moves)
@@ -67,11 +91,28 @@ Evaluator::Evaluator()
     }
     extraOffset = raw;
     for (const PatternInstance& instance : patterns.Instances()) {
-        Instance flat { rawOffsets[instance.shape], int(instance.cells.size()), {} };
-        for (int i = 0; i < flat.size; ++i)
+        Instance flat { rawOffsets[instance.shape], int(instance.cells.size()), {}, 0, int(parts.size()) };
+        for (int i = 0; i < flat.size; ++i) {
             flat.cells[i] = std::uint8_t(instance.cells[i]);
+            flat.mask |= Cell(instance.cells[i]);
+        }
+        // Bit j of a gathered value is the j-th of the instance's cells in
+        // board order; its digit's place follows the instance's own order.
+        std::vector<int> sorted = instance.cells;
+        std::sort(sorted.begin(), sorted.end());
+        for (int bits = 0; bits < 1 << flat.size; ++bits) {
+            int part = 0;
+            for (int j = 0; j < flat.size; ++j)
+                if (bits >> j & 1) {
+                    const int k = int(std::find(instance.cells.begin(), instance.cells.end(), sorted[j])
+                        - instance.cells.begin());
+                    part += Power3(flat.size - 1 - k);
+                }
+            parts.push_back(std::uint16_t(part));
+        }
         instances.push_back(flat);
     }
+    gather = GatherAvailable();
     for (int stage = 0; stage < StageCount; ++stage)
         Expand(stage);
 }
@@ -161,9 +202,8 @@ std::vector<unsigned char> Evaluator::Save() const
     return out;
 }
 
-int Evaluator::Evaluate(Bits own, Bits opponent) const
+int Evaluator::PatternSum(const std::int16_t* table, Bits own, Bits opponent) const
 {
-    const std::int16_t* table = tables[StageOf(Count(~(own | opponent)))].data();
     int score = 0;
     for (const Instance& instance : instances) {
         int configuration = 0;
@@ -173,6 +213,33 @@ int Evaluator::Evaluate(Bits own, Bits opponent) const
         }
         score += table[instance.offset + configuration];
     }
+    return score;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("bmi2"))) int Evaluator::PatternSumGathered(
+    const std::int16_t* table, Bits own, Bits opponent) const
+{
+    int score = 0;
+    for (const Instance& instance : instances) {
+        const std::uint16_t* part = parts.data() + instance.parts;
+        const int configuration
+            = part[_pext_u64(own, instance.mask)] + 2 * part[_pext_u64(opponent, instance.mask)];
+        score += table[instance.offset + configuration];
+    }
+    return score;
+}
+#else
+int Evaluator::PatternSumGathered(const std::int16_t* table, Bits own, Bits opponent) const
+{
+    return PatternSum(table, own, opponent);
+}
+#endif
+
+int Evaluator::Evaluate(Bits own, Bits opponent) const
+{
+    const std::int16_t* table = tables[StageOf(Count(~(own | opponent)))].data();
+    int score = gather ? PatternSumGathered(table, own, opponent) : PatternSum(table, own, opponent);
     const std::int16_t* extra = table + extraOffset;
     score += extra[Mobility(LegalMoves(own, opponent))];
     score += extra[MobilityCap + 1 + Mobility(LegalMoves(opponent, own))];

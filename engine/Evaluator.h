@@ -49,13 +49,23 @@ private:
         int offset;
         int size;
         std::uint8_t cells[12];
+        // For processors that gather bits in one instruction: the instance's
+        // cells as a mask, and where its tables of configuration parts start.
+        Bits mask;
+        int parts;
     };
     void Expand(int stage);
+    int PatternSum(const std::int16_t* table, Bits own, Bits opponent) const;
+    int PatternSumGathered(const std::int16_t* table, Bits own, Bits opponent) const;
 
     std::vector<std::vector<std::int16_t>> stages;
     // Per stage, every shape's weights by raw configuration, one after another,
     // then the extra weights: what Evaluate reads.
     std::vector<std::vector<std::int16_t>> tables;
     std::vector<Instance> instances;
+    // The configuration an instance's own discs make (the opponent's make
+    // twice that), by the cells' bits gathered in board order.
+    std::vector<std::uint16_t> parts;
+    bool gather = false;
     int extraOffset = 0;
 };

@@ -65,6 +65,28 @@ TEST(Evaluator, ScoresTheEightSymmetricBoardsAlike)
     }
 }
 
+// Evaluate reads expanded tables (gathering bits where the processor can);
+// the features index the stored weights directly. Both must add up the same.
+TEST(Evaluator, AddsUpTheWeightsOfItsFeatures)
+{
+    Evaluator evaluator;
+    std::string error;
+    ASSERT_TRUE(evaluator.LoadBuiltIn(error)) << error;
+    std::mt19937_64 random(5);
+    std::vector<int> features;
+    for (int i = 0; i < 300; ++i) {
+        const Bits occupied = (random() & random()) | 0x0000001818000000ull;
+        const Bits own = occupied & random();
+        const Bits opponent = occupied & ~own;
+        Evaluator::Features(own, opponent, features);
+        const std::vector<std::int16_t>& weights = evaluator.Stage(StageOf(64 - Count(occupied)));
+        int sum = 0;
+        for (int f : features)
+            sum += weights[f];
+        ASSERT_EQ(evaluator.Evaluate(own, opponent), sum) << i;
+    }
+}
+
 TEST(Evaluator, SavedWeightsLoadBackUnchanged)
 {
     Evaluator trained;
