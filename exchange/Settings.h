@@ -14,9 +14,10 @@ constexpr size_t CommandBound = 4096;
 // Enough of the file to hold a command at the bound and its line end.
 constexpr size_t SettingsHead = CommandBound + 2;
 
-// The command the file's bytes hold: its first line with the line end (LF or
-// CR LF) dropped, up to the first NUL byte, every other byte kept as it is.
-// Nothing when that holds only white space or is longer than CommandBound.
+// The command the file's bytes hold: its first line without its line end (LF,
+// CR LF, or a CR that ends the file), up to the first NUL byte, every other
+// byte kept as it is. Nothing when that holds only white space or is longer
+// than CommandBound.
 std::optional<std::string> ParseSettings(std::string_view bytes);
 // Nothing as well when the file cannot be opened or read.
 std::optional<std::string> ReadSettings(const char* path = SettingsFile);

@@ -25,7 +25,6 @@ namespace {
 
 const char* const kInvalidOrPE = "White made invalid move or PE";
 const char* const kInvalid = "White made invalid move";
-const char* const kFalsePass = "White said that there's no move, but there is some";
 
 // Every way an engine can lose at once, from the table the runner plays too.
 class EngineFaults : public testing::TestWithParam<EngineFaultCase> { };
