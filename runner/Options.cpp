@@ -202,6 +202,14 @@ bool CheckRun(const RunOptions& options, std::string& error)
         error = "-sprt needs exactly two engines";
     else if (options.resume && options.results.empty())
         error = "-resume needs -results FILE";
+    else if (options.shard && options.results.empty())
+        error = "-shard needs -results FILE: the shard's games are merged from it";
+    else if (options.slurmTasks > 0 && options.results.empty())
+        error = "-slurm needs -results FILE: the shards' results files are named after it";
+    else if (options.slurmTasks > 0 && options.shard)
+        error = "-slurm writes the shards itself; leave out -shard";
+    else if (options.submit && options.slurmTasks == 0)
+        error = "-submit needs -slurm N";
     return error.empty();
 }
 
@@ -278,12 +286,24 @@ bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options
             ++at;
         } else if (option == "-results" || option == "-recordout" || option == "-logs") {
             ok = needValue();
-            (option == "-results" ? options.results : option == "-recordout" ? options.recordOut : options.logs)
+            (option == "-results"            ? options.results
+                    : option == "-recordout" ? options.recordOut
+                                             : options.logs)
                 = value;
             ++at;
         } else if (option == "-resume")
             options.resume = true;
-        else {
+        else if (option == "-shard") {
+            ok = needValue() && ParseShard(value, options.shard.emplace(), error);
+            ++at;
+        } else if (option == "-slurm")
+            ok = intValue(1, options.slurmTasks);
+        else if (option == "-submit")
+            options.submit = true;
+        else if (option == "-merge") {
+            error = "-merge comes first and takes only files: tavlon-match -merge FILES...";
+            ok = false;
+        } else {
             error = "unknown option \"" + option + "\" (see --help)";
             ok = false;
         }
@@ -366,9 +386,20 @@ Results:
   -resume            continue the -results FILE of an interrupted run
   -logs DIR          the engines' standard error, one file per engine and game
                      (default: tavlon-match-logs/DATE-TIME-PID)
+
+A cluster (see the README's section for judges):
+  -shard I/N         play only the I-th of N slices of the schedule (0 <= I < N);
+                     a game pair is never split (default: the whole schedule)
+  -shard slurm       the slice of this task of a Slurm job array, from
+                     SLURM_ARRAY_TASK_ID, SLURM_ARRAY_TASK_MIN and _COUNT
+  -slurm N           write FILE.shards.sbatch, a job array of N shards, and
+                     FILE.merge.sbatch, for the -results FILE; play nothing
+  -submit            with -slurm: submit both with sbatch, the merge waiting
+                     for every shard to succeed
+  -merge FILES...    (alone) the shards' results files, counted as one run
   --help             this text
 
 Exit status: 0 when the schedule or the SPRT finished, 1 for a command-line
-or start-up error, 2 when interrupted.
+or start-up error, 2 when interrupted (for -merge: when games are missing).
 )";
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Shard.h"
+
 enum class Protocol { File, Nboard };
 
 struct EngineSpec {
@@ -55,6 +57,9 @@ struct RunOptions {
     std::string recordOut;
     bool resume = false;
     std::string logs;
+    std::optional<Shard> shard; // only this slice of the schedule
+    int slurmTasks = 0; // write a Slurm job array of this many shards instead of playing
+    bool submit = false; // and submit it
     bool help = false;
 };
 

@@ -148,12 +148,16 @@ std::string ToJsonLine(const GameRecord& record)
         moves.push_back(entry);
     }
     const char* result = record.winner == BlackWins ? "1-0" : record.winner == WhiteWins ? "0-1" : "1/2-1/2";
-    const json line = { { "game", record.number }, { "round", record.round }, { "pair", record.pair },
+    json line = { { "game", record.number }, { "round", record.round }, { "pair", record.pair },
         { "black", record.black }, { "white", record.white }, { "opening", OpeningText(record.opening) },
         { "moves", moves }, { "end", EndName(record.end) }, { "message", record.message },
         { "winner", WinnerName(record.winner) }, { "result", result },
         { "discs", { { "black", record.count.black }, { "white", record.count.white } } },
-        { "schedule", record.schedule }, { "srand", record.seed } };
+        { "schedule", record.schedule }, { "srand", record.seed }, { "shard", record.shard },
+        { "schedule_games", record.scheduled }, { "engines", record.engines }, { "repeat", record.repeat } };
+    if (record.sprt)
+        line["sprt"] = { { "elo0", record.sprt->elo0 }, { "elo1", record.sprt->elo1 },
+            { "alpha", record.sprt->alpha }, { "beta", record.sprt->beta } };
     return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
@@ -186,6 +190,16 @@ bool FromJsonLine(const std::string& line, GameRecord& record)
         record.count = { value.at("discs").at("black").get<int>(), value.at("discs").at("white").get<int>() };
         record.schedule = value.at("schedule").get<std::string>();
         record.seed = value.at("srand").get<std::uint64_t>();
+        record.shard = value.value("shard", "");
+        record.scheduled = value.value("schedule_games", 0);
+        record.engines = value.value("engines", std::vector<std::string> {});
+        record.repeat = value.value("repeat", true);
+        record.sprt.reset();
+        if (value.contains("sprt")) {
+            const json& sprt = value.at("sprt");
+            record.sprt = SprtSpec { sprt.at("elo0").get<double>(), sprt.at("elo1").get<double>(),
+                sprt.at("alpha").get<double>(), sprt.at("beta").get<double>() };
+        }
     } catch (const json::exception&) {
         return false;
     }

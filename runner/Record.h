@@ -4,10 +4,12 @@
 // GGF record for the game's usual tools.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Openings.h"
+#include "Options.h"
 #include "verdict/Verdict.h"
 
 struct MoveRecord {
@@ -32,6 +34,13 @@ struct GameRecord {
     DiscCount count;
     std::string schedule; // the identity of the schedule it belongs to
     std::uint64_t seed = 0;
+    // What the run's standings need, so that the results files of a run's
+    // shards can be checked and counted together without its options.
+    int scheduled = 0; // games in the whole schedule
+    std::vector<std::string> engines; // in the order given
+    bool repeat = true;
+    std::optional<SprtSpec> sprt;
+    std::string shard; // "I/N": the slice of the schedule that played it
 };
 
 // The name of an end in the results ("two passes", "on time", ...).

@@ -64,12 +64,16 @@ bool ReadResults(const std::string& path, std::vector<GameRecord>& records, std:
     return true;
 }
 
-bool CheckResumed(const Schedule& schedule, const std::vector<GameRecord>& records, const std::string& path,
-    std::set<int>& done, std::string& error)
+bool CheckResumed(const Schedule& schedule, const std::string& shard, const std::vector<GameRecord>& records,
+    const std::string& path, std::set<int>& done, std::string& error)
 {
     for (const GameRecord& record : records) {
         if (record.schedule != schedule.identity) {
             error = path + " holds games of another schedule (other engines, openings, numbers of games or seed)";
+            return false;
+        }
+        if (!record.shard.empty() && record.shard != shard) {
+            error = path + " holds games of shard " + record.shard + ", not of shard " + shard;
             return false;
         }
         done.insert(record.number);
@@ -117,9 +121,9 @@ std::string ResumeCommand(const std::vector<std::string>& arguments, const RunOp
 
 class Output {
 public:
-    Output(const RunOptions& options, const Schedule& schedule, Tally& tally)
+    Output(const RunOptions& options, int total, Tally& tally)
         : options_(options)
-        , schedule_(schedule)
+        , total_(total)
         , tally_(tally)
         , progress_(isatty(STDERR_FILENO) == 1)
         , start_(Clock::now())
@@ -195,7 +199,7 @@ public:
 private:
     void Progress(int playedNow)
     {
-        const int total = int(schedule_.games.size());
+        const int total = total_;
         const int done = tally_.Games();
         const double elapsed = SecondsSince(start_);
         const double rate = elapsed > 0 ? playedNow / elapsed : 0;
@@ -212,7 +216,7 @@ private:
     }
 
     const RunOptions& options_;
-    const Schedule& schedule_;
+    const int total_;
     Tally& tally_;
     std::vector<std::string> names_;
     bool progress_;
@@ -242,6 +246,7 @@ int BlockedSignals()
 struct Setup {
     RunOptions options;
     Schedule schedule;
+    std::vector<int> games; // the numbers of the games this run plays: its shard
     std::vector<GameRecord> resumed;
     std::set<int> done;
     Files files;
@@ -264,7 +269,9 @@ bool Prepare(const std::vector<std::string>& arguments, Setup& setup, std::strin
         seed = setup.resumed.front().seed;
     if (!MakeSchedule(options, seed, setup.schedule, error))
         return false;
-    if (!CheckResumed(setup.schedule, setup.resumed, options.results, setup.done, error))
+    const Shard shard = options.shard.value_or(Shard {});
+    setup.games = ShardGames(setup.schedule.games, shard);
+    if (!CheckResumed(setup.schedule, ShardName(shard), setup.resumed, options.results, setup.done, error))
         return false;
     setup.files.results = OpenOutput(options.results, options.resume, error);
     if (!error.empty())
@@ -302,26 +309,30 @@ int RunMatch(const std::vector<std::string>& arguments)
     Tally tally(names);
     for (const GameRecord& record : setup.resumed)
         tally.Add(record);
-    Output output(setup.options, setup.schedule, tally);
+    Output output(setup.options, int(setup.games.size()), tally);
     std::deque<int> queue;
-    for (const ScheduledGame& game : setup.schedule.games)
-        if (!setup.done.count(game.number))
-            queue.push_back(game.number);
-    output.Print("Seed: " + std::to_string(setup.schedule.seed) + "\nGames: "
-        + std::to_string(setup.schedule.games.size()) + " (" + std::to_string(setup.done.size())
-        + " already played)\nEngine logs: " + setup.logs + "\n");
+    for (const int number : setup.games)
+        if (!setup.done.count(number))
+            queue.push_back(number);
+    const std::string shard = setup.options.shard
+        ? " of " + std::to_string(setup.schedule.games.size()) + " in shard " + ShardName(*setup.options.shard)
+        : "";
+    output.Print("Seed: " + std::to_string(setup.schedule.seed) + "\nGames: " + std::to_string(setup.games.size())
+        + shard + " (" + std::to_string(setup.done.size()) + " already played)\nEngine logs: " + setup.logs + "\n");
+    // A shard plays all its games: the SPRT is for the merge, over the schedule in order.
+    const bool stopOnSprt = !setup.options.shard;
 
     const int signals = BlockedSignals();
     WorkerPool pool(setup.options, setup.schedule, setup.logs);
     bool interrupted = false;
     int playedNow = 0;
-    if (output.SprtDecision() < 0)
+    if (!stopOnSprt || output.SprtDecision() < 0)
         interrupted = !pool.Play(queue, signals, [&](const GameRecord& record) {
             WriteLine(setup.files.results, ToJsonLine(record));
             WriteLine(setup.files.records, ToGgf(record));
             tally.Add(record);
             output.Finished(record, ++playedNow);
-            return output.SprtDecision() < 0;
+            return !stopOnSprt || output.SprtDecision() < 0;
         });
     pool.Close();
     output.ClearProgress();
@@ -332,11 +343,11 @@ int RunMatch(const std::vector<std::string>& arguments)
             std::fclose(file);
     if (interrupted) {
         const bool kept = !setup.options.results.empty();
-        std::fprintf(stderr, "Interrupted: %d of %zu games finished%s.\n", tally.Games(), setup.schedule.games.size(),
+        std::fprintf(stderr, "Interrupted: %d of %zu games finished%s.\n", tally.Games(), setup.games.size(),
             kept ? (", kept in " + setup.options.results).c_str() : "");
         if (kept)
-            std::fprintf(stderr, "To resume: %s\n",
-                ResumeCommand(arguments, setup.options, setup.schedule.seed).c_str());
+            std::fprintf(
+                stderr, "To resume: %s\n", ResumeCommand(arguments, setup.options, setup.schedule.seed).c_str());
         else
             std::fprintf(stderr, "Give -results FILE to be able to resume a run.\n");
         return ExitInterrupted;

@@ -102,8 +102,8 @@ private:
     std::string logPaths_[2];
 };
 
-[[noreturn]] void WorkerMain(const RunOptions& options, const Schedule& schedule, const std::string& logs,
-    const std::string& workRoot)
+[[noreturn]] void WorkerMain(
+    const RunOptions& options, const Schedule& schedule, const std::string& logs, const std::string& workRoot)
 {
     // Ctrl-C reaches the whole terminal group; the runner decides for us.
     std::signal(SIGINT, SIG_IGN);
@@ -138,6 +138,12 @@ private:
         record.white = options.engines[size_t(game.white)].name;
         record.schedule = schedule.identity;
         record.seed = schedule.seed;
+        record.scheduled = int(schedule.games.size());
+        for (const EngineSpec& engine : options.engines)
+            record.engines.push_back(engine.name);
+        record.repeat = options.repeat;
+        record.sprt = options.sprt;
+        record.shard = ShardName(options.shard.value_or(Shard {}));
         if (!WriteAll(ResultsFd, ToJsonLine(record) + "\n"))
             break;
     }

@@ -22,7 +22,9 @@
 //                to PATH
 //   flood MB     first writes MB megabytes (8 by default) to its standard
 //                output and as many to its standard error
-//   random       a legal square chosen at random, or 0 with none
+//   random [SEED] a legal square chosen at random, or 0 with none; with SEED,
+//                chosen by the position and SEED, so that the same engine
+//                plays the same game again
 //   nboard HOW   speaks NBoard on standard input and output; at "go" it
 //                answers as HOW says: good (the first legal square as
 //                "=== E3"), lower ("=== e3 -1.00 0.0"), pass ("=== PA"),
@@ -89,7 +91,7 @@ int AnswerLegal()
     return 0;
 }
 
-int AnswerRandom()
+int AnswerRandom(const char* seed)
 {
     int board[64] = {};
     if (!ReadPosition(board))
@@ -98,8 +100,14 @@ int AnswerRandom()
     for (int s = 1; s <= 64; ++s)
         if (IsLegalMove(board, s, 1))
             squares.push_back(s);
-    std::random_device device;
-    Write(std::to_string(squares.empty() ? 0 : squares[device() % squares.size()]) + "\r\n");
+    std::uint64_t pick = std::random_device {}();
+    if (seed) {
+        pick = std::hash<std::string> {}(seed);
+        for (const int cell : board)
+            pick = pick * 1099511628211ull ^ std::uint64_t(cell);
+        pick ^= pick >> 29;
+    }
+    Write(std::to_string(squares.empty() ? 0 : squares[pick % squares.size()]) + "\r\n");
     return 0;
 }
 
@@ -245,7 +253,7 @@ int main(int argc, char** argv)
     if (mode == "nboard")
         return SpeakNboard(argc > 2 ? argv[2] : "good");
     if (mode == "random")
-        return AnswerRandom();
+        return AnswerRandom(argc > 2 ? argv[2] : nullptr);
     if (mode == "once")
         return std::filesystem::exists("tavlon.out") ? 0 : AnswerLegal();
     if (mode == "write") {

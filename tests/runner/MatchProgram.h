@@ -1,0 +1,34 @@
+#pragma once
+
+// tavlon-match run as a judge runs it: the real program, in a folder of its
+// own for each test, on the scripted test engine.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+std::string ReadText(const std::filesystem::path& path);
+// The JSON lines of a results file.
+std::vector<nlohmann::json> ReadGames(const std::filesystem::path& path);
+
+// A small round robin of three engines that play the same games every time:
+// twelve games in six game pairs, on random openings of a fixed seed.
+std::vector<std::string> RoundRobin();
+
+// The lines that tell the standings at the end of a run: each pairing's last
+// "Score of" line, in the order the pairings first appear, then the Elo lines
+// or the ranking table that close it.
+std::string Standings(const std::string& output);
+
+class MatchProgram : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs tavlon-match in the folder, as a shell runs it there; its exit status.
+    int Run(const std::vector<std::string>& arguments);
+    std::filesystem::path folder_;
+    std::string out_, err_;
+};
