@@ -190,8 +190,10 @@ void TApplication::Run()
 {
     if (mainForm_)
         mainForm_->Show();
+    running_ = true;
     while (!terminated_)
         HandleMessage();
+    running_ = false;
 }
 
 void TApplication::ProcessMessages()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -91,6 +92,14 @@ public:
 
     // Shows the main form and handles messages until it is closed.
     void Run();
+    // Ends the application as closing the main form does when the session
+    // ends under it. SIGTERM, SIGHUP and SIGINT close the main form through the
+    // message loop. A display that goes away is different: the window system
+    // ends the process on the spot, from inside the message loop. Then
+    // OnDisplayLost runs, with no window or message usable any more, and the
+    // process exits with the status it gives.
+    void CloseOnEndOfSession();
+    std::function<int()> OnDisplayLost;
     // Handles every waiting message, then returns without blocking.
     void ProcessMessages();
     // Waits for the next message and handles it with any others waiting.
@@ -108,8 +117,10 @@ public:
 
 private:
     void Created(TForm* form);
+    friend void EndOfProcess();
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    bool running_ = false;
 };
 
 extern TApplication* Application;

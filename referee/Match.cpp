@@ -179,3 +179,14 @@ void ConnectReferee(TForm1* form)
             saveCommand(sender, action);
     };
 }
+
+void EndRunAtOnce(TForm1* form)
+{
+    StopRunningEngine();
+    form->StopRequested = true;
+    TCloseAction action = TCloseAction::caHide;
+    if (form->OnClose)
+        form->OnClose(form, action);
+    if (!MatchEnded())
+        EndMatch(form);
+}

@@ -25,3 +25,8 @@ int EngineTurn(TForm1* form);
 
 // Connects the window's timer, board clicks and close to the match.
 void ConnectReferee(TForm1* form);
+
+// Ends the run where it stands when no window message can be handled any more
+// (the display has gone): as a close would, the engine is stopped, the match
+// ended, scored and reported if it was not yet, and the command kept.
+void EndRunAtOnce(TForm1* form);
