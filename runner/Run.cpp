@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "Game.h"
+#include "Merge.h"
 #include "Options.h"
 #include "Schedule.h"
 #include "Tally.h"
@@ -152,42 +153,10 @@ public:
         Progress(playedNow);
     }
 
-    void Ratings()
-    {
-        std::string text;
-        if (names_.size() == 2) {
-            const Score score = tally_.PairingScore(0, 1);
-            text += EloLine(score) + "\n";
-            if (options_.repeat)
-                text += PentanomialLine(tally_.PairingPairs(0, 1)) + "\n";
-            if (options_.sprt)
-                text += SprtLine() + "\n";
-        } else {
-            text += RankingTable(tally_, names_);
-        }
-        Print(text);
-    }
+    void Ratings() { Print(Standings(tally_, names_, options_.repeat, options_.sprt)); }
 
     // Which hypothesis the SPRT accepted: 1, 0, or -1 for neither yet.
-    int SprtDecision() const
-    {
-        if (!options_.sprt)
-            return -1;
-        const SprtBounds bounds = SprtLimits(options_.sprt->alpha, options_.sprt->beta);
-        const double llr = SprtLlr(tally_.PairingScore(0, 1), options_.sprt->elo0, options_.sprt->elo1);
-        return llr >= bounds.upper ? 1 : llr <= bounds.lower ? 0 : -1;
-    }
-
-    std::string SprtLine() const
-    {
-        const SprtBounds bounds = SprtLimits(options_.sprt->alpha, options_.sprt->beta);
-        const double llr = SprtLlr(tally_.PairingScore(0, 1), options_.sprt->elo0, options_.sprt->elo1);
-        char text[160];
-        std::snprintf(text, sizeof text, "SPRT: llr %.3f (%.1f%%), lbound %.3f, ubound %.3f", llr,
-            100 * (llr >= 0 ? llr / bounds.upper : llr / bounds.lower), bounds.lower, bounds.upper);
-        const int decision = SprtDecision();
-        return std::string(text) + (decision == 1 ? " - H1 was accepted" : decision == 0 ? " - H0 was accepted" : "");
-    }
+    int SprtDecision() const { return ::SprtDecision(tally_, options_.sprt); }
 
     void ClearProgress()
     {
@@ -293,6 +262,8 @@ bool Prepare(const std::vector<std::string>& arguments, Setup& setup, std::strin
 
 int RunMatch(const std::vector<std::string>& arguments)
 {
+    if (!arguments.empty() && arguments.front() == "-merge")
+        return MergeResults({ arguments.begin() + 1, arguments.end() });
     Setup setup;
     std::string error;
     if (!Prepare(arguments, setup, error)) {

@@ -97,3 +97,45 @@ std::string RankingTable(const Tally& tally, const std::vector<std::string>& nam
     }
     return table;
 }
+
+namespace {
+
+double SprtRatio(const Tally& tally, const SprtSpec& sprt)
+{
+    return SprtLlr(tally.PairingScore(0, 1), sprt.elo0, sprt.elo1);
+}
+
+std::string SprtLine(const Tally& tally, const SprtSpec& sprt)
+{
+    const SprtBounds bounds = SprtLimits(sprt.alpha, sprt.beta);
+    const double llr = SprtRatio(tally, sprt);
+    char text[160];
+    std::snprintf(text, sizeof text, "SPRT: llr %.3f (%.1f%%), lbound %.3f, ubound %.3f", llr,
+        100 * (llr >= 0 ? llr / bounds.upper : llr / bounds.lower), bounds.lower, bounds.upper);
+    const int decision = SprtDecision(tally, sprt);
+    return std::string(text) + (decision == 1 ? " - H1 was accepted" : decision == 0 ? " - H0 was accepted" : "");
+}
+
+} // namespace
+
+int SprtDecision(const Tally& tally, const std::optional<SprtSpec>& sprt)
+{
+    if (!sprt)
+        return -1;
+    const SprtBounds bounds = SprtLimits(sprt->alpha, sprt->beta);
+    const double llr = SprtRatio(tally, *sprt);
+    return llr >= bounds.upper ? 1 : llr <= bounds.lower ? 0 : -1;
+}
+
+std::string Standings(
+    const Tally& tally, const std::vector<std::string>& names, bool repeat, const std::optional<SprtSpec>& sprt)
+{
+    if (names.size() != 2)
+        return RankingTable(tally, names);
+    std::string text = EloLine(tally.PairingScore(0, 1)) + "\n";
+    if (repeat)
+        text += PentanomialLine(tally.PairingPairs(0, 1)) + "\n";
+    if (sprt)
+        text += SprtLine(tally, *sprt) + "\n";
+    return text;
+}

@@ -47,6 +47,13 @@ std::vector<std::string> RoundRobin()
         "logs" };
 }
 
+std::vector<std::string> TwoEngines()
+{
+    const std::string engine = std::string("cmd=\"") + TEST_ENGINE + "\" ";
+    return { "-engine", engine + "random 1", "name=one", "-engine", engine + "random 2", "name=two", "-games", "10",
+        "-openings", "random", "plies=6", "-srand", "11", "-logs", "logs" };
+}
+
 std::string Standings(const std::string& output)
 {
     std::vector<std::pair<std::string, std::string>> scores; // the last line of each pairing, in order of the first

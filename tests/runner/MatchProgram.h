@@ -17,6 +17,8 @@ std::vector<nlohmann::json> ReadGames(const std::filesystem::path& path);
 // A small round robin of three engines that play the same games every time:
 // twelve games in six game pairs, on random openings of a fixed seed.
 std::vector<std::string> RoundRobin();
+// A match of two such engines: ten games in five game pairs.
+std::vector<std::string> TwoEngines();
 
 // The lines that tell the standings at the end of a run: each pairing's last
 // "Score of" line, in the order the pairings first appear, then the Elo lines

@@ -1,5 +1,6 @@
 // A tournament cut into shards: each plays its slice, a rerun resumes it.
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -80,4 +81,81 @@ TEST_F(Shards, AShardDoesNotResumeAnotherShardsResults)
     EXPECT_EQ(Run(With(RoundRobin(), { "-shard", "2/3", "-results", "shard.json", "-resume" })), 1);
     EXPECT_NE(err_.find("holds games of shard 1/3, not of shard 2/3"), std::string::npos) << err_;
     EXPECT_EQ(ReadGames(folder_ / "shard.json").size(), 4u);
+}
+
+namespace {
+
+struct TournamentCase {
+    const char* name;
+    std::vector<std::string> arguments;
+};
+
+class MergedShards : public MatchProgram, public testing::WithParamInterface<TournamentCase> {
+protected:
+    // Plays the tournament in shards; their results files.
+    std::vector<std::string> PlayShards(const std::vector<std::string>& arguments, int count)
+    {
+        std::vector<std::string> files;
+        for (int index = 0; index < count; ++index) {
+            files.push_back("shard" + std::to_string(index) + ".json");
+            EXPECT_EQ(Run(With(arguments,
+                          { "-shard", std::to_string(index) + "/" + std::to_string(count), "-concurrency", "2",
+                              "-results", files.back() })),
+                0)
+                << err_;
+        }
+        return files;
+    }
+    int Merge(const std::vector<std::string>& files) { return Run(With({ "-merge" }, files)); }
+};
+
+} // namespace
+
+// Elo with its interval, the pentanomial and the SPRT state, or the ranking
+// table: what one run prints at its end.
+TEST_P(MergedShards, PrintTheStandingsOfOneRunOverAllTheGames)
+{
+    ASSERT_EQ(Run(With(GetParam().arguments, { "-ratinginterval", "0" })), 0) << err_;
+    const std::string oneRun = Standings(out_);
+    const std::vector<std::string> files = PlayShards(GetParam().arguments, 3);
+    ASSERT_EQ(Merge(files), 0) << err_;
+    EXPECT_EQ(out_, oneRun);
+    EXPECT_NE(err_.find("Merged"), std::string::npos) << err_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tournaments, MergedShards,
+    testing::Values(TournamentCase { "RoundRobinOfThree", RoundRobin() }, TournamentCase { "TwoEngines", TwoEngines() },
+        // The SPRT accepts H1 after two games: the merge counts up to there, as one run stops there.
+        TournamentCase {
+            "TwoEnginesWithAnSprtThatStopsEarly", With(TwoEngines(), { "-sprt", "elo0=-400", "elo1=400" }) }),
+    [](const testing::TestParamInfo<TournamentCase>& info) { return info.param.name; });
+
+TEST_F(Shards, MergeRefusesFilesOfTwoSchedules)
+{
+    ASSERT_EQ(Run(With(RoundRobin(), { "-shard", "0/2", "-results", "a.json" })), 0) << err_;
+    std::vector<std::string> other = RoundRobin();
+    *std::find(other.begin(), other.end(), "7") = "8";
+    ASSERT_EQ(Run(With(other, { "-shard", "1/2", "-results", "b.json" })), 0) << err_;
+    EXPECT_EQ(Run({ "-merge", "a.json", "b.json" }), 1);
+    EXPECT_NE(err_.find("b.json holds games of another schedule than a.json"), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");
+}
+
+TEST_F(Shards, MergeNamesTheMissingGamesAndPrintsWhatItHas)
+{
+    for (const char* shard : { "0/3", "2/3" })
+        ASSERT_EQ(Run(With(RoundRobin(), { "-shard", shard, "-results", std::string("s") + shard[0] + ".json" })), 0)
+            << err_;
+    EXPECT_EQ(Run({ "-merge", "s0.json", "lost.json", "s2.json" }), 2);
+    EXPECT_NE(err_.find("cannot read lost.json"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("Missing games: 5-8 (4 of 12)"), std::string::npos) << err_;
+    EXPECT_NE(out_.find("Rank Name"), std::string::npos) << out_;
+}
+
+TEST_F(Shards, MergeRefusesAGameTwice)
+{
+    ASSERT_EQ(Run(With(RoundRobin(), { "-shard", "0/3", "-results", "s0.json" })), 0) << err_;
+    std::filesystem::copy_file(folder_ / "s0.json", folder_ / "again.json");
+    EXPECT_EQ(Run({ "-merge", "s0.json", "again.json" }), 1);
+    EXPECT_NE(err_.find("game 1 is in s0.json and in again.json"), std::string::npos) << err_;
 }
