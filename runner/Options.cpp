@@ -354,8 +354,9 @@ Engines (one -engine per engine; -each KEY=VALUE... applies to all):
   timemargin=MS      grace past st before the move is lost on time (default 0)
   arg=WORD           one more argument for the engine (repeatable)
   depth=N            NBoard: sent as "set depth N" (default 12)
-  restart=on|off     NBoard: start the engine afresh for every game
-                     (default off: only after it ended or was stopped)
+  restart=on|off     NBoard: a fresh engine for every game (default on);
+                     off keeps it from game to game, started again only
+                     after it ended or was stopped
 
 Games:
   -games N           games per pairing and round (default 2)

@@ -20,7 +20,7 @@ struct EngineSpec {
     double st = 10; // seconds a move; 0 means no limit
     int timemarginMs = 0;
     int depth = 12; // sent to NBoard engines
-    bool restart = false; // NBoard engines: a fresh process every game
+    bool restart = true; // NBoard engines: a fresh process every game
     // Every KEY=VALUE as given, so later options can read their own.
     std::vector<std::pair<std::string, std::string>> settings;
     // The program as found when the run started, then the arguments.

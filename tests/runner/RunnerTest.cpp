@@ -380,6 +380,20 @@ TEST_F(Runner, NboardThroughTheAdapterPlaysTheSameGame)
     (void)adapted;
 }
 
+TEST_F(Runner, SampleEngineAgainstARandomMover)
+{
+    ASSERT_EQ(Run({ "-engine", std::string("cmd=") + TAVLON_ENGINE, "name=sample", "-engine", Engine("random"),
+                  "name=random", "-games", "2", "-openings", "random", "plies=4", "-results", "g.json" }),
+        0)
+        << err;
+    const std::vector<json> games = ReadGames(folder_ / "g.json");
+    ASSERT_EQ(games.size(), 2u);
+    for (const json& game : games)
+        EXPECT_TRUE(game["end"] == "full board" || game["end"] == "two passes") << game["message"];
+    EXPECT_NE(out.find("Score of sample vs random: "), std::string::npos);
+    EXPECT_NE(out.find("Elo difference: "), std::string::npos);
+}
+
 TEST(RunnerProgram, LinksNoQt)
 {
     const std::string command = std::string("ldd ") + TAVLON_MATCH + " > ldd.txt";
