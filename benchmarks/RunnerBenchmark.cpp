@@ -3,6 +3,7 @@
 // Plays matches between two instant engines (the test engine answering the
 // first legal square) and prints:
 //   - the bare cost of starting the engine with posix_spawn and waiting for it,
+//     and the same through the engine launcher,
 //   - the runner's wall time per move at -concurrency 1, and the ratio of the
 //     two (goal: at most 1.2),
 //   - games per second at -concurrency 1 and 2, and their ratio (goal: at
@@ -20,6 +21,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "launcher/Launcher.h"
+#include "runner/Worker.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +48,7 @@ int Spawn(std::vector<std::string> words, const std::string& folder, const char*
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, words.front().c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -61,6 +66,25 @@ double BareSpawn(const fs::path& folder, int runs)
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < runs; ++i)
         Spawn({ TEST_ENGINE, "legal" }, folder.string(), "/dev/null");
+    return Seconds(start) / runs;
+}
+
+// The same through the engine launcher, with everything it adds (the keeper
+// that stops what the engine leaves behind).
+double LauncherSpawn(const fs::path& folder, int runs)
+{
+    LaunchOptions options;
+    options.directory = folder.string();
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    options.outputFd = null;
+    options.errorFd = null;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < runs; ++i) {
+        std::string error;
+        if (auto engine = EngineProcess::Start({ TEST_ENGINE, "legal" }, options, error))
+            engine->Wait(-1);
+    }
+    close(null);
     return Seconds(start) / runs;
 }
 
@@ -100,14 +124,17 @@ MatchFigures Match(const fs::path& folder, int games, int concurrency)
 int main(int argc, char** argv)
 {
     const int games = argc > 1 ? std::atoi(argv[1]) : 40;
-    const fs::path folder = fs::temp_directory_path() / ("tavlon-runner-benchmark-" + std::to_string(getpid()));
+    // The bare runs work where the runner's games work, on the same file system.
+    const fs::path folder = WorkFolderBase() / ("tavlon-runner-benchmark-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const int moves = Match(folder, 2, 1).moves; // warm the caches
     const double bare = BareSpawn(folder, std::max(200, moves * 4));
+    const double launcher = LauncherSpawn(folder, std::max(200, moves * 4));
     const MatchFigures one = Match(folder, games, 1);
     const MatchFigures two = Match(folder, games, 2);
     const double perMove = one.seconds / one.moves;
     std::printf("bare posix_spawn + wait of the engine: %.3f ms\n", 1000 * bare);
+    std::printf("the engine launcher's start + wait of it: %.3f ms (%.2f of bare)\n", 1000 * launcher, launcher / bare);
     std::printf("runner, time per move (-concurrency 1): %.3f ms over %d moves\n", 1000 * perMove, one.moves);
     std::printf("runner / bare: %.2f (goal: at most 1.20)\n", perMove / bare);
     std::printf("games per second, -concurrency 1: %.2f\n", games / one.seconds);

@@ -153,6 +153,16 @@ private:
 
 } // namespace
 
+fs::path WorkFolderBase()
+{
+    if (const char* folder = std::getenv("TMPDIR"); folder && *folder)
+        return folder;
+    std::error_code failure;
+    if (fs::is_directory("/dev/shm", failure) && access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    return fs::temp_directory_path(failure);
+}
+
 std::string SeatName(int number, int colour)
 {
     return std::to_string(number) + (colour == Black ? "-black" : "-white");
@@ -163,7 +173,7 @@ WorkerPool::WorkerPool(const RunOptions& options, const Schedule& schedule, std:
     , schedule_(schedule)
     , logs_(std::move(logs))
 {
-    std::string pattern = (fs::temp_directory_path() / "tavlon-match.XXXXXX").string();
+    std::string pattern = (WorkFolderBase() / "tavlon-match.XXXXXX").string();
     if (mkdtemp(pattern.data()))
         workRoot_ = pattern;
 }
@@ -243,7 +253,7 @@ bool WorkerPool::Collect(Worker& worker, std::vector<GameRecord>& finished)
 bool WorkerPool::Play(std::deque<int>& queue, int signalFd, const std::function<bool(const GameRecord&)>& onGame)
 {
     if (workRoot_.empty()) {
-        std::fprintf(stderr, "tavlon-match: cannot make a working folder in %s\n", fs::temp_directory_path().c_str());
+        std::fprintf(stderr, "tavlon-match: cannot make a working folder in %s\n", WorkFolderBase().c_str());
         return false;
     }
     workers_.resize(size_t(std::min<size_t>(size_t(options_.concurrency), std::max<size_t>(queue.size(), 1))));

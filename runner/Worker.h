@@ -5,6 +5,7 @@
 // game keeps every engine a descendant of the worker that plays its game.
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -48,6 +49,11 @@ private:
     std::vector<Worker> workers_;
     int lostWorkers_ = 0;
 };
+
+// Where the games' working folders go: $TMPDIR when set, else /dev/shm (a
+// file system in memory, so the exchange files cost no disk writes), else
+// the system's temporary folder.
+std::filesystem::path WorkFolderBase();
 
 // The folder name of a game's engine files and its log, e.g. "12-black".
 std::string SeatName(int number, int colour);
