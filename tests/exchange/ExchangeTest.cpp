@@ -233,10 +233,8 @@ TEST_F(ExchangeFileTest, UnwritableFileIsReportedOnOneLine)
 // (which, opened, would wait for good without anybody on its other end).
 TEST_F(ExchangeFileTest, WhatStandsInAFilesPlaceIsReplacedNeverFollowed)
 {
-    ScratchDir elsewhere;
-    const fs::path outside = elsewhere.Path() / "precious";
-    WriteFile(outside, "keep me");
-    fs::current_path(scratch_.Path());
+    const OutsideFile precious("keep me");
+    const fs::path& outside = precious.Path();
     struct Case {
         const char* name;
         void (*place)(const char* file, const fs::path& outside);
@@ -269,7 +267,7 @@ TEST_F(ExchangeFileTest, WhatStandsInAFilesPlaceIsReplacedNeverFollowed)
         EXPECT_EQ(ReadFile("report"), "2\r\n0\r\n");
         EXPECT_EQ(ReadFile("tavlon.in").size(), 80u);
         EXPECT_EQ(ReadFile(outside), "keep me");
-        EXPECT_FALSE(fs::exists(elsewhere.Path() / "new"));
+        EXPECT_FALSE(fs::exists(outside.parent_path() / "new"));
     }
     // Nothing is left beside the files.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);

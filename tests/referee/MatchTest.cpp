@@ -313,9 +313,8 @@ TEST(Hostile, LeftoverAppendingToTheAnswerIsStopped)
 
 TEST(Hostile, LinksInPlaceOfTheReportAndSettingsAreReplaced)
 {
-    ScratchDir elsewhere;
-    const std::filesystem::path outside = elsewhere.Path() / "precious";
-    WriteFile(outside, "keep me");
+    const OutsideFile precious("keep me");
+    const std::filesystem::path& outside = precious.Path();
     MatchHarness match;
     match.UseEngine("symlink " + outside.string());
     match.Play();

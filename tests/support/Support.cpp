@@ -31,6 +31,13 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
+OutsideFile::OutsideFile(const std::string& bytes)
+    : path_(folder_.Path() / "precious")
+{
+    WriteFile(path_, bytes);
+    fs::current_path(folder_.Previous());
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -11,9 +11,23 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
+    // The working directory before this one.
+    const std::filesystem::path& Previous() const { return previous_; }
 
 private:
     std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+// A file in a folder of its own, away from the working directory, which is
+// left where it was: for showing that nothing was written through a link.
+class OutsideFile {
+public:
+    explicit OutsideFile(const std::string& bytes);
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    ScratchDir folder_;
     std::filesystem::path path_;
 };
 

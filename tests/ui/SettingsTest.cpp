@@ -171,10 +171,8 @@ TEST_F(SettingsTest, CloseStillClosesWhenTheCommandCannotBeSaved)
 // default through all of them but the link to a file.
 TEST_F(SettingsTest, CloseReplacesWhatStandsInTheFilesPlace)
 {
-    ScratchDir elsewhere;
-    const fs::path outside = elsewhere.Path() / "precious";
-    WriteFile(outside, "keep me\r\n");
-    fs::current_path(scratch_.Path());
+    const OutsideFile precious("keep me\r\n");
+    const fs::path& outside = precious.Path();
     struct Case {
         const char* name;
         std::function<void()> place;
