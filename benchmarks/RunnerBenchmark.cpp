@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int Spawn(std::vector<std::string> words, const std::string& folder, const char* output)
+int Spawn(std::vector<std::string> words, const std::string& folder, const char* output, const char* errors = "/dev/null")
 {
     std::vector<char*> argv;
     for (std::string& word : words)
@@ -48,7 +49,7 @@ int Spawn(std::vector<std::string> words, const std::string& folder, const char*
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     posix_spawn_file_actions_addopen(&actions, 1, output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, words.front().c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -112,10 +113,13 @@ MatchFigures Match(const fs::path& folder, int games, int concurrency)
     const int status = Spawn({ TAVLON_MATCH, "-engine", engine, "name=a", "-engine", engine, "name=b", "-games",
                                  std::to_string(games), "-concurrency", std::to_string(concurrency), "-openings",
                                  "random", "plies=6", "-srand", "1", "-results", "results.json", "-logs", "logs" },
-        folder.string(), "/dev/null");
+        folder.string(), "/dev/null", "errors.txt");
     const double seconds = Seconds(start);
-    if (status != 0)
-        std::fprintf(stderr, "tavlon-match ended with %d\n", status);
+    if (status != 0) {
+        std::ifstream said(folder / "errors.txt");
+        std::fprintf(stderr, "tavlon-match ended with %d:\n%s\n", status,
+            std::string(std::istreambuf_iterator<char>(said), {}).c_str());
+    }
     return { seconds, CountMoves(folder / "results.json") };
 }
 

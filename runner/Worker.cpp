@@ -242,8 +242,11 @@ bool WorkerPool::Collect(Worker& worker, std::vector<GameRecord>& finished)
     worker.pending.append(buffer, size_t(n));
     for (size_t end; (end = worker.pending.find('\n')) != std::string::npos;) {
         GameRecord record;
-        if (FromJsonLine(worker.pending.substr(0, end), record))
-            finished.push_back(record);
+        // A line that does not read back is no finished game: the worker is
+        // replaced and the game played again.
+        if (!FromJsonLine(worker.pending.substr(0, end), record))
+            return false;
+        finished.push_back(record);
         worker.pending.erase(0, end + 1);
         worker.game = 0;
     }
@@ -289,7 +292,7 @@ bool WorkerPool::Play(std::deque<int>& queue, int signalFd, const std::function<
                     std::fprintf(stderr, "tavlon-match: workers keep ending unexpectedly; stopping\n");
                     return false;
                 }
-                std::fprintf(stderr, "tavlon-match: a worker ended unexpectedly; game %d is played again\n", game);
+                std::fprintf(stderr, "tavlon-match: a worker ended unexpectedly or sent an unreadable result; game %d is played again\n", game);
                 queue.push_front(game);
                 continue;
             }
