@@ -39,7 +39,8 @@ double Seconds(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int Spawn(std::vector<std::string> words, const std::string& folder, const char* output, const char* errors = "/dev/null")
+int Spawn(
+    std::vector<std::string> words, const std::string& folder, const char* output, const char* errors = "/dev/null")
 {
     std::vector<char*> argv;
     for (std::string& word : words)

@@ -91,9 +91,9 @@ std::string GgfText(const std::string& black, const std::string& white, const st
     std::tm utc {};
     gmtime_r(&now, &utc);
     std::strftime(date, sizeof date, "%Y.%m.%d_%H:%M:%S.UTC", &utc);
-    return "(;GM[Othello]PC[tavlon-match]DT[" + std::string(date) + "]PB[" + GgfName(black) + "]PW["
-        + GgfName(white) + "]RE[" + result + "]" + (clock.empty() ? "" : "TI[" + clock + "]") + "TY[8]BO["
-        + board + "]" + GgfMoves(moves) + ";)";
+    return "(;GM[Othello]PC[tavlon-match]DT[" + std::string(date) + "]PB[" + GgfName(black) + "]PW[" + GgfName(white)
+        + "]RE[" + result + "]" + (clock.empty() ? "" : "TI[" + clock + "]") + "TY[8]BO[" + board + "]"
+        + GgfMoves(moves) + ";)";
 }
 
 // The opening's moves and then the legal moves of the game.
@@ -144,20 +144,22 @@ std::string ToJsonLine(const GameRecord& record)
     for (const MoveRecord& move : record.moves) {
         json entry = { { "side", SideName(move.colour) }, { "answer", move.answer },
             { "time", std::round(move.seconds * 1e6) / 1e6 } };
-        entry["move"] = move.answer == 0 ? json("pass") : move.answer > 0 && move.answer <= 64 ? json(SquareName(move.answer)) : json();
+        entry["move"] = move.answer == 0           ? json("pass")
+            : move.answer > 0 && move.answer <= 64 ? json(SquareName(move.answer))
+                                                   : json();
         moves.push_back(entry);
     }
     const char* result = record.winner == BlackWins ? "1-0" : record.winner == WhiteWins ? "0-1" : "1/2-1/2";
-    json line = { { "game", record.number }, { "round", record.round }, { "pair", record.pair },
-        { "black", record.black }, { "white", record.white }, { "opening", OpeningText(record.opening) },
-        { "moves", moves }, { "end", EndName(record.end) }, { "message", record.message },
-        { "winner", WinnerName(record.winner) }, { "result", result },
-        { "discs", { { "black", record.count.black }, { "white", record.count.white } } },
-        { "schedule", record.schedule }, { "srand", record.seed }, { "shard", record.shard },
-        { "schedule_games", record.scheduled }, { "engines", record.engines }, { "repeat", record.repeat } };
+    json line
+        = { { "game", record.number }, { "round", record.round }, { "pair", record.pair }, { "black", record.black },
+              { "white", record.white }, { "opening", OpeningText(record.opening) }, { "moves", moves },
+              { "end", EndName(record.end) }, { "message", record.message }, { "winner", WinnerName(record.winner) },
+              { "result", result }, { "discs", { { "black", record.count.black }, { "white", record.count.white } } },
+              { "schedule", record.schedule }, { "srand", record.seed }, { "shard", record.shard },
+              { "schedule_games", record.scheduled }, { "engines", record.engines }, { "repeat", record.repeat } };
     if (record.sprt)
-        line["sprt"] = { { "elo0", record.sprt->elo0 }, { "elo1", record.sprt->elo1 },
-            { "alpha", record.sprt->alpha }, { "beta", record.sprt->beta } };
+        line["sprt"] = { { "elo0", record.sprt->elo0 }, { "elo1", record.sprt->elo1 }, { "alpha", record.sprt->alpha },
+            { "beta", record.sprt->beta } };
     return line.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -50,8 +50,8 @@ std::string Identity(const RunOptions& options, std::uint64_t seed, const std::v
     for (const EngineSpec& engine : options.engines)
         text += "|" + engine.name;
     for (const ScheduledGame& game : games)
-        text += "|" + std::to_string(game.black) + "," + std::to_string(game.white) + ","
-            + std::to_string(game.pair) + "," + OpeningText(game.opening);
+        text += "|" + std::to_string(game.black) + "," + std::to_string(game.white) + "," + std::to_string(game.pair)
+            + "," + OpeningText(game.opening);
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)Fnv(text));
     return hex;

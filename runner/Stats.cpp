@@ -14,8 +14,8 @@ double PerGameVariance(const Score& score)
     if (games == 0)
         return 0;
     const double mean = score.Fraction();
-    const double sum = score.wins * (1 - mean) * (1 - mean) + score.losses * mean * mean
-        + score.draws * (0.5 - mean) * (0.5 - mean);
+    const double sum
+        = score.wins * (1 - mean) * (1 - mean) + score.losses * mean * mean + score.draws * (0.5 - mean) * (0.5 - mean);
     return sum / games;
 }
 

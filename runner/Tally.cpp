@@ -77,9 +77,8 @@ std::string RankingTable(const Tally& tally, const std::vector<std::string>& nam
     std::vector<int> order(names.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return EloDifference(tally.EngineScore(a)) > EloDifference(tally.EngineScore(b));
-    });
+    std::stable_sort(order.begin(), order.end(),
+        [&](int a, int b) { return EloDifference(tally.EngineScore(a)) > EloDifference(tally.EngineScore(b)); });
     size_t width = 4;
     for (const std::string& name : names)
         width = std::max(width, name.size());

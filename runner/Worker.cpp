@@ -292,7 +292,9 @@ bool WorkerPool::Play(std::deque<int>& queue, int signalFd, const std::function<
                     std::fprintf(stderr, "tavlon-match: workers keep ending unexpectedly; stopping\n");
                     return false;
                 }
-                std::fprintf(stderr, "tavlon-match: a worker ended unexpectedly or sent an unreadable result; game %d is played again\n", game);
+                std::fprintf(stderr,
+                    "tavlon-match: a worker ended unexpectedly or sent an unreadable result; game %d is played again\n",
+                    game);
                 queue.push_front(game);
                 continue;
             }

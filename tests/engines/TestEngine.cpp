@@ -31,14 +31,14 @@
 //                illegal ("=== A1"), garbage ("=== ZZ"), exit (ends without
 //                a word), silent (never answers)
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <cctype>
-#include <string>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -236,7 +236,11 @@ int SpeakNboard(const std::string& how)
             if (how == "lower")
                 std::cout << "=== " << char(std::tolower(move[0])) << move[1] << " -1.00 0.0" << std::endl;
             else
-                std::cout << "=== " << (how == "pass" ? "PA" : how == "illegal" ? "A1" : how == "garbage" ? "ZZ" : move)
+                std::cout << "=== "
+                          << (how == "pass"             ? "PA"
+                                     : how == "illegal" ? "A1"
+                                     : how == "garbage" ? "ZZ"
+                                                        : move)
                           << std::endl;
         }
     }

@@ -68,7 +68,8 @@ TEST(Options, DefaultsAndEachApplyToEveryEngine)
 {
     RunOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions(Words("-each st=2 proto=nboard -engine cmd=./x arg=-v -engine cmd=y st=inf"), options, error))
+    ASSERT_TRUE(
+        ParseOptions(Words("-each st=2 proto=nboard -engine cmd=./x arg=-v -engine cmd=y st=inf"), options, error))
         << error;
     ASSERT_EQ(options.engines.size(), 2u);
     EXPECT_EQ(options.engines[0].name, "x");
@@ -86,7 +87,8 @@ TEST(Options, MissingProgramIsNamedBeforeAnyGame)
 {
     RunOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions(Words("-engine cmd=/bin/true name=ok -engine cmd=no-such-engine-here name=gone"), options, error));
+    ASSERT_TRUE(
+        ParseOptions(Words("-engine cmd=/bin/true name=ok -engine cmd=no-such-engine-here name=gone"), options, error));
     EXPECT_FALSE(ResolveEngines(options, error));
     EXPECT_NE(error.find("engine \"gone\""), std::string::npos) << error;
 }
@@ -155,8 +157,8 @@ TEST(Schedule, NumbersPairsAndColoursAreStable)
 {
     RunOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions(Words(TwoEngines + "-engine cmd=c name=C -games 4 -rounds 2 -openings random plies=4"),
-        options, error));
+    ASSERT_TRUE(ParseOptions(
+        Words(TwoEngines + "-engine cmd=c name=C -games 4 -rounds 2 -openings random plies=4"), options, error));
     Schedule schedule;
     ASSERT_TRUE(MakeSchedule(options, 11, schedule, error));
     ASSERT_EQ(schedule.games.size(), 3u * 4 * 2);
@@ -183,8 +185,8 @@ TEST(Schedule, GauntletPairsTheFirstEngineWithEachOther)
 {
     RunOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions(Words(TwoEngines + "-engine cmd=c name=C -engine cmd=d name=D -tournament gauntlet"),
-        options, error));
+    ASSERT_TRUE(ParseOptions(
+        Words(TwoEngines + "-engine cmd=c name=C -engine cmd=d name=D -tournament gauntlet"), options, error));
     EXPECT_EQ(Pairings(options), (std::vector<std::pair<int, int>> { { 0, 1 }, { 0, 2 }, { 0, 3 } }));
     options.tournament = Tournament::RoundRobin;
     EXPECT_EQ(Pairings(options).size(), 6u);

@@ -201,7 +201,8 @@ TEST_F(Runner, APassIsPlayedAndTheGameGoesOn)
 TEST_F(Runner, TwoPassesEndTheGameByCount)
 {
     WriteFile("end.txt", "e3d3c2f2e2f3c5d2g2\n");
-    const json game = OneGame({ Engine("legal") }, { "-openings", "file=end.txt", "reflect=no", "-recordout", "g.ggf" });
+    const json game
+        = OneGame({ Engine("legal") }, { "-openings", "file=end.txt", "reflect=no", "-recordout", "g.ggf" });
     EXPECT_EQ(game["end"], "two passes");
     EXPECT_EQ(game["moves"].size(), 2u);
     EXPECT_EQ(game["message"], "BLACK wins 13:0");
@@ -281,7 +282,8 @@ TEST_F(Runner, StartUpErrorsExitWithOneBeforeAnyGame)
     EXPECT_EQ(Run({ "-engine", Engine("legal"), "-engine", Engine("random"), "name=r", "-gmaes", "2" }), 1);
     EXPECT_NE(err.find("unknown option \"-gmaes\""), std::string::npos);
     WriteFile("bad.txt", "f5d6\nf5zz\n");
-    EXPECT_EQ(Run({ "-engine", Engine("legal"), "-engine", Engine("random"), "name=r", "-openings", "file=bad.txt" }), 1);
+    EXPECT_EQ(
+        Run({ "-engine", Engine("legal"), "-engine", Engine("random"), "name=r", "-openings", "file=bad.txt" }), 1);
     EXPECT_NE(err.find("bad.txt:2:"), std::string::npos) << err;
 }
 
@@ -307,7 +309,8 @@ TEST_F(Runner, InterruptKeepsFinishedGamesAndResumeCompletesTheRun)
 {
     // An engine that plays until a file appears, then hangs.
     const std::string hold = (folder_ / "hold").string();
-    WriteFile("engine.sh", "#!/bin/sh\nif [ -e '" + hold + "' ]; then exec '" + TEST_ENGINE + "' hang marker-int-"
+    WriteFile("engine.sh",
+        "#!/bin/sh\nif [ -e '" + hold + "' ]; then exec '" + TEST_ENGINE + "' hang marker-int-"
             + std::to_string(getpid()) + "; fi\nexec '" + TEST_ENGINE + "' legal\n");
     fs::permissions(folder_ / "engine.sh", fs::perms::owner_all);
     const std::vector<std::string> arguments { "-engine", "cmd=" + (folder_ / "engine.sh").string(), "name=S",
@@ -360,7 +363,8 @@ TEST_F(Runner, InterruptKeepsFinishedGamesAndResumeCompletesTheRun)
 TEST_F(Runner, NboardAdapterPlaysForTheWindow)
 {
     // The position as the window writes it for White: "1" are White's discs.
-    WriteFile("tavlon.in", "........\r\n........\r\n........\r\n...01...\r\n...10...\r\n........\r\n........\r\n........\r\n");
+    WriteFile("tavlon.in",
+        "........\r\n........\r\n........\r\n...01...\r\n...10...\r\n........\r\n........\r\n........\r\n");
     const std::string run = "cd " + Quote(folder_.string()) + " && " + Quote(TAVLON_NBOARD) + " " + Quote(TEST_ENGINE);
     EXPECT_EQ(std::system((run + " nboard good 2>/dev/null").c_str()), 0);
     EXPECT_EQ(ReadText(folder_ / "tavlon.out"), "20\r\n"); // the first legal square, as the file protocol writes it

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/Board.h"
 #include "runner/Record.h"
 #include "runner/Stats.h"
 #include "runner/Tally.h"
-#include "rules/Board.h"
 
 namespace {
 
