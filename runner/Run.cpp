@@ -22,6 +22,7 @@
 #include "Merge.h"
 #include "Options.h"
 #include "Schedule.h"
+#include "Slurm.h"
 #include "Tally.h"
 #include "Worker.h"
 
@@ -238,6 +239,11 @@ bool Prepare(const std::vector<std::string>& arguments, Setup& setup, std::strin
         seed = setup.resumed.front().seed;
     if (!MakeSchedule(options, seed, setup.schedule, error))
         return false;
+    if (options.slurmTasks > ShardUnits(setup.schedule.games))
+        error = "-slurm " + std::to_string(options.slurmTasks) + ": the schedule has only "
+            + std::to_string(ShardUnits(setup.schedule.games)) + " game pairs (or games) to share out";
+    if (options.slurmTasks > 0)
+        return error.empty();
     const Shard shard = options.shard.value_or(Shard {});
     setup.games = ShardGames(setup.schedule.games, shard);
     if (!CheckResumed(setup.schedule, ShardName(shard), setup.resumed, options.results, setup.done, error))
@@ -258,6 +264,23 @@ bool Prepare(const std::vector<std::string>& arguments, Setup& setup, std::strin
     return true;
 }
 
+// The job array and merge job that -slurm writes: every task runs this program
+// with the same options and seed, in the folder the run was started in.
+SlurmRun SlurmJobs(const std::vector<std::string>& arguments, const Setup& setup)
+{
+    SlurmRun run;
+    std::error_code failure;
+    run.program = fs::read_symlink("/proc/self/exe", failure).string();
+    run.folder = fs::current_path(failure).string();
+    run.arguments = ArgumentsForTasks(arguments);
+    run.tasks = setup.options.slurmTasks;
+    run.seed = setup.schedule.seed;
+    run.results = setup.options.results;
+    run.recordOut = setup.options.recordOut;
+    run.concurrency = setup.options.concurrency;
+    return run;
+}
+
 } // namespace
 
 int RunMatch(const std::vector<std::string>& arguments)
@@ -274,6 +297,8 @@ int RunMatch(const std::vector<std::string>& arguments)
         std::fputs(HelpText().c_str(), stdout);
         return ExitFinished;
     }
+    if (setup.options.slurmTasks > 0)
+        return WriteSlurmJobs(SlurmJobs(arguments, setup), setup.options.submit);
     std::vector<std::string> names;
     for (const EngineSpec& engine : setup.options.engines)
         names.push_back(engine.name);

@@ -88,14 +88,21 @@ void MatchProgram::SetUp()
 
 void MatchProgram::TearDown()
 {
-    fs::remove_all(folder_);
+    if (!folder_.empty())
+        fs::remove_all(folder_);
+}
+
+std::string CommandLine(const std::vector<std::string>& arguments)
+{
+    std::string command = Quote(TAVLON_MATCH);
+    for (const std::string& argument : arguments)
+        command += " " + Quote(argument);
+    return command;
 }
 
 int MatchProgram::Run(const std::vector<std::string>& arguments)
 {
-    std::string command = "cd " + Quote(folder_.string()) + " && " + Quote(TAVLON_MATCH);
-    for (const std::string& argument : arguments)
-        command += " " + Quote(argument);
+    const std::string command = "cd " + Quote(folder_.string()) + " && " + CommandLine(arguments);
     const int status = std::system((command + " > out.txt 2> err.txt").c_str());
     out_ = ReadText(folder_ / "out.txt");
     err_ = ReadText(folder_ / "err.txt");

@@ -25,6 +25,9 @@ std::vector<std::string> TwoEngines();
 // or the ranking table that close it.
 std::string Standings(const std::string& output);
 
+// tavlon-match with these arguments, as a line for the shell.
+std::string CommandLine(const std::vector<std::string>& arguments);
+
 class MatchProgram : public testing::Test {
 protected:
     void SetUp() override;

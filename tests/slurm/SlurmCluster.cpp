@@ -54,15 +54,7 @@ void SlurmCluster::SetUp()
                      << std::string(std::istreambuf_iterator<char>(reason), {});
     ASSERT_TRUE(fs::exists(cluster / "slurm.conf")) << "start-slurm has not run: no " << cluster / "slurm.conf";
     setenv("SLURM_CONF", (cluster / "slurm.conf").c_str(), 1);
-    char pattern[] = "/tmp/tavlon-slurm-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-}
-
-void SlurmCluster::TearDown()
-{
-    if (!folder_.empty())
-        fs::remove_all(folder_);
+    MatchProgram::SetUp();
 }
 
 std::string SlurmCluster::Submit(const std::string& options)
@@ -90,10 +82,4 @@ bool SlurmCluster::AwaitGone(const std::string& jobs, std::chrono::seconds limit
 bool SlurmCluster::AwaitReason(const std::string& job, const std::string& reason, std::chrono::seconds limit)
 {
     return Within(limit, [&] { return Reason(job) == reason; });
-}
-
-std::string SlurmCluster::Read(const std::string& name) const
-{
-    std::ifstream in(folder_ / name);
-    return { std::istreambuf_iterator<char>(in), {} };
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/MatchProgram.h"
+
 // The output and exit status of a shell command line.
 struct CommandResult {
     std::string output;
@@ -15,11 +17,10 @@ CommandResult RunCommand(const std::string& line);
 
 // A test on the one-node Slurm cluster that start-slurm starts before these tests
 // (a ctest fixture). Skipped, with the reason, where Slurm could not start. Each
-// test has a scratch folder that its jobs run in.
-class SlurmCluster : public testing::Test {
+// test has a scratch folder that its jobs run in, and runs tavlon-match there.
+class SlurmCluster : public MatchProgram {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     // Submits with sbatch and the given options; returns the job id.
     std::string Submit(const std::string& options);
@@ -32,7 +33,5 @@ protected:
     // Waits until a pending job waits for this reason.
     bool AwaitReason(
         const std::string& job, const std::string& reason, std::chrono::seconds limit = std::chrono::minutes(5));
-    std::string Read(const std::string& name) const;
-
-    std::filesystem::path folder_;
+    std::string Read(const std::string& name) const { return ReadText(folder_ / name); }
 };
