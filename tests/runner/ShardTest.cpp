@@ -51,8 +51,9 @@ TEST_P(ShardSlices, HoldEveryGameOnceAndNeverSplitAPair)
     EXPECT_EQ(shardOfGame.size(), games.size());
     for (const ScheduledGame& a : games)
         for (const ScheduledGame& b : games)
-            if (a.pair >= 0 && a.pair == b.pair)
+            if (a.pair >= 0 && a.pair == b.pair) {
                 EXPECT_EQ(shardOfGame[a.number], shardOfGame[b.number]) << "pair " << a.pair << " split";
+            }
     const auto [fewest, most] = std::minmax_element(units.begin(), units.end());
     EXPECT_LE(*most - *fewest, 1u);
 }
