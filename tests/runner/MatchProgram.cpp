@@ -9,8 +9,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string Quote(const std::string& word)
 {
     std::string quoted = "'";
@@ -18,8 +16,6 @@ std::string Quote(const std::string& word)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
-
-} // namespace
 
 std::string ReadText(const fs::path& path)
 {

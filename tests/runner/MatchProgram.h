@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+// A word the shell takes literally.
+std::string Quote(const std::string& word);
 std::string ReadText(const std::filesystem::path& path);
 // The JSON lines of a results file.
 std::vector<nlohmann::json> ReadGames(const std::filesystem::path& path);

@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engines/EngineFaultCases.h"
+#include "runner/MatchProgram.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -27,33 +28,6 @@ using nlohmann::json;
 extern char** environ;
 
 namespace {
-
-std::string Quote(const std::string& word)
-{
-    std::string quoted = "'";
-    for (const char c : word)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<json> ReadGames(const fs::path& path)
-{
-    std::vector<json> games;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty())
-            games.push_back(json::parse(line));
-    return games;
-}
 
 // The command for an engine: the test engine and its arguments.
 std::string Engine(const std::string& arguments)
