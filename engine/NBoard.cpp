@@ -164,16 +164,22 @@ bool NBoardSession::SetGame(const std::string& ggf, std::string& error)
     return true;
 }
 
+// The engine's move for the side to move, which it sees as "own".
+int NBoardSession::ChooseMoveHere() const
+{
+    int own[64];
+    for (int cell = 0; cell < 64; ++cell)
+        own[cell] = cells[cell] == Empty ? 0 : cells[cell] == toMove ? 1 : 2;
+    return ChooseMove(own, strength);
+}
+
 void NBoardSession::Go(std::ostream& out)
 {
     if (HasNoMove(cells, toMove)) {
         out << "=== PA" << std::endl;
         return;
     }
-    int own[64];
-    for (int cell = 0; cell < 64; ++cell)
-        own[cell] = cells[cell] == Empty ? 0 : cells[cell] == toMove ? 1 : 2;
-    out << "=== " << SquareName(ChooseMove(own, strength)) << std::endl;
+    out << "=== " << SquareName(ChooseMoveHere()) << std::endl;
 }
 
 void NBoardSession::Hint(std::ostream& out)
@@ -182,10 +188,7 @@ void NBoardSession::Hint(std::ostream& out)
         out << "search PA 0.00 0 0" << std::endl;
         return;
     }
-    int own[64];
-    for (int cell = 0; cell < 64; ++cell)
-        own[cell] = cells[cell] == Empty ? 0 : cells[cell] == toMove ? 1 : 2;
-    out << "search " << SquareName(ChooseMove(own, strength)) << " 0.00 0 1" << std::endl;
+    out << "search " << SquareName(ChooseMoveHere()) << " 0.00 0 1" << std::endl;
 }
 
 bool NBoardSession::Handle(const std::string& line, std::ostream& out)

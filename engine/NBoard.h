@@ -26,6 +26,7 @@ private:
     bool Play(const std::string& move, std::string& error);
     void Go(std::ostream& out);
     void Hint(std::ostream& out);
+    int ChooseMoveHere() const;
 
     Strength strength;
     int cells[64];
