@@ -55,4 +55,7 @@ Bits OpponentDiscs(const int* board);
 // Searches for at most about the strength's budget and returns a legal
 // square, or 0 exactly when the side to move has no legal move.
 int ChooseMove(const int* board, const Strength& strength);
+// The same with the budget counted from start, such as the moment the
+// program started, so that loading the evaluation takes no extra time.
+int ChooseMove(const int* board, const Strength& strength, std::chrono::steady_clock::time_point start);
 int ChooseMove(const int* board, std::chrono::milliseconds budget);

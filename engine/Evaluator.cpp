@@ -113,8 +113,9 @@ Evaluator::Evaluator()
         instances.push_back(flat);
     }
     gather = GatherAvailable();
-    for (int stage = 0; stage < StageCount; ++stage)
-        Expand(stage);
+    // All weights start at zero, and so do the tables read from them.
+    for (auto& table : tables)
+        table.assign(std::size_t(extraOffset + ExtraWeights), 0);
 }
 
 void Evaluator::Expand(int stage)

@@ -26,14 +26,13 @@ int Power3(int n)
     return p;
 }
 
-std::vector<int> Digits(int configuration, int size)
+// The configuration's base-3 digits, first cell first.
+void Digits(int configuration, int size, int* digits)
 {
-    std::vector<int> digits(size);
     for (int k = size - 1; k >= 0; --k) {
         digits[k] = configuration % 3;
         configuration /= 3;
     }
-    return digits;
 }
 
 // The orders in which a symmetry that maps the shape onto itself reads it.
@@ -76,7 +75,8 @@ PatternSet::PatternSet(const std::vector<Shape>& shapes)
         int next = 0;
         for (int configuration = 0; configuration < int(map.size()); ++configuration) {
             int canonical = configuration;
-            const std::vector<int> digits = Digits(configuration, size);
+            int digits[16];
+            Digits(configuration, size, digits);
             for (const auto& order : orders) {
                 int mirrored = 0;
                 for (int k = 0; k < size; ++k)

@@ -90,7 +90,13 @@ Bits OpponentDiscs(const int* board)
 
 int ChooseMove(const int* board, const Strength& strength)
 {
+    return ChooseMove(board, strength, Clock::now());
+}
+
+int ChooseMove(const int* board, const Strength& strength, Clock::time_point start)
+{
     SearchLimits limits;
+    limits.start = start;
     limits.deadline = limits.start + strength.budget;
     limits.maxDepth = strength.maxDepth;
     limits.exactEmpties = strength.exactEmpties;

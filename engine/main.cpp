@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -18,6 +19,7 @@ int Fail(const std::string& error)
 
 int main(int argc, char** argv)
 {
+    const auto started = std::chrono::steady_clock::now();
     EngineOptions options;
     std::string error;
     if (!ParseOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -37,7 +39,7 @@ int main(int argc, char** argv)
     int board[64];
     if (!ReadPosition("tavlon.in", board, error))
         return Fail(error);
-    if (!WriteAnswer("tavlon.out", ChooseMove(board, options.strength), error))
+    if (!WriteAnswer("tavlon.out", ChooseMove(board, options.strength, started), error))
         return Fail(error);
     return 0;
 }
