@@ -113,13 +113,12 @@ Evaluator::Evaluator()
         instances.push_back(flat);
     }
     gather = GatherAvailable();
-    // All weights start at zero, and so do the tables read from them.
-    for (auto& table : tables)
-        table.assign(std::size_t(extraOffset + ExtraWeights), 0);
+    expanded.assign(StageCount, false);
 }
 
-void Evaluator::Expand(int stage)
+void Evaluator::Expand(int stage) const
 {
+    expanded[stage] = true;
     const PatternSet& patterns = Patterns();
     const std::vector<std::int16_t>& compact = stages[stage];
     std::vector<std::int16_t>& table = tables[stage];
@@ -136,7 +135,7 @@ void Evaluator::Expand(int stage)
 void Evaluator::SetStage(int stage, const std::vector<std::int16_t>& weights)
 {
     stages[stage] = weights;
-    Expand(stage);
+    expanded[stage] = false;
 }
 
 bool Evaluator::Load(const unsigned char* data, std::size_t size, std::string& error)
@@ -239,7 +238,10 @@ int Evaluator::PatternSumGathered(const std::int16_t* table, Bits own, Bits oppo
 
 int Evaluator::Evaluate(Bits own, Bits opponent) const
 {
-    const std::int16_t* table = tables[StageOf(Count(~(own | opponent)))].data();
+    const int stage = StageOf(Count(~(own | opponent)));
+    if (!expanded[stage])
+        Expand(stage);
+    const std::int16_t* table = tables[stage].data();
     int score = gather ? PatternSumGathered(table, own, opponent) : PatternSum(table, own, opponent);
     const std::int16_t* extra = table + extraOffset;
     score += extra[Mobility(LegalMoves(own, opponent))];

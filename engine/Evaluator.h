@@ -54,14 +54,17 @@ private:
         Bits mask;
         int parts;
     };
-    void Expand(int stage);
+    void Expand(int stage) const;
     int PatternSum(const std::int16_t* table, Bits own, Bits opponent) const;
     int PatternSumGathered(const std::int16_t* table, Bits own, Bits opponent) const;
 
     std::vector<std::vector<std::int16_t>> stages;
     // Per stage, every shape's weights by raw configuration, one after another,
     // then the extra weights: what Evaluate reads.
-    std::vector<std::vector<std::int16_t>> tables;
+    // Filled from the stage's weights when first read: a move reads only a
+    // few stages, and a program started for one move should not fill them all.
+    mutable std::vector<std::vector<std::int16_t>> tables;
+    mutable std::vector<bool> expanded;
     std::vector<Instance> instances;
     // The configuration an instance's own discs make (the opponent's make
     // twice that), by the cells' bits gathered in board order.

@@ -405,12 +405,14 @@ SearchResult Search::Best(Bits own, Bits opponent, const SearchLimits& limits)
         return result;
     const int empties = 64 - Count(own | opponent);
     const bool solve = empties <= limits.exactEmpties;
-    const auto budget = limits.deadline - limits.start;
     // An iteration takes several times the one before: one started late would
     // rarely finish. Before a solve, a shallow search only orders the moves.
+    // What start-up has used of the budget is not there to share out.
+    const auto now = Clock::now();
+    const auto left = limits.deadline - std::min(limits.deadline, std::max(now, limits.start));
     const auto soft = limits.deadline == Clock::time_point::max() ? limits.deadline
-        : solve ? limits.start + budget / 8
-                : limits.start + budget / 2;
+        : solve ? now + left / 8
+                : now + left / 2;
     const int maxDepth = std::min(limits.maxDepth, empties);
     for (int depth = 1; depth <= maxDepth; ++depth) {
         if (depth > 1 && Clock::now() >= soft)
