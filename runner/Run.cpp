@@ -53,15 +53,27 @@ bool ReadResults(const std::string& path, std::vector<GameRecord>& records, std:
     if (!in)
         return true;
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    for (int number = 1;; ++number) {
+        const std::streamoff start = in.tellg();
+        if (!std::getline(in, line))
+            break;
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
         GameRecord record;
-        if (!FromJsonLine(line, record)) {
-            error = path + ":" + std::to_string(number) + ": not a game of tavlon-match";
-            return false;
+        if (FromJsonLine(line, record)) {
+            records.push_back(record);
+            continue;
         }
-        records.push_back(record);
+        // A run killed while it wrote leaves its last line cut short, with no
+        // line end: that game is played again.
+        std::error_code failure;
+        if (in.eof() && line.rfind("{\"game\":", 0) == 0
+            && (fs::resize_file(path, std::uintmax_t(start), failure), !failure)) {
+            std::fprintf(stderr, "tavlon-match: %s:%d was cut short; its game is played again\n", path.c_str(), number);
+            return true;
+        }
+        error = path + ":" + std::to_string(number) + ": not a game of tavlon-match";
+        return false;
     }
     return true;
 }

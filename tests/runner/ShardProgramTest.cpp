@@ -187,3 +187,19 @@ TEST_F(Shards, SlurmRefusesMoreTasksThanGamePairs)
     EXPECT_NE(err_.find("only 6 game pairs"), std::string::npos) << err_;
     EXPECT_FALSE(std::filesystem::exists(folder_ / "games.shards.sbatch"));
 }
+
+// A task killed while it wrote a game leaves that line cut short: the rerun
+// plays that game again.
+TEST_F(Shards, ARerunPlaysAgainTheGameWhoseLineWasCutShort)
+{
+    const auto shard = With(RoundRobin(), { "-shard", "1/3", "-results", "shard.json" });
+    ASSERT_EQ(Run(shard), 0) << err_;
+    const std::map<int, json> whole = ByNumber(ReadGames(folder_ / "shard.json"));
+    const std::string text = ReadText(folder_ / "shard.json");
+    std::ofstream(folder_ / "shard.json", std::ios::binary | std::ios::trunc) << text.substr(0, text.find('\n') + 40);
+
+    ASSERT_EQ(Run(With(shard, { "-resume" })), 0) << err_;
+    EXPECT_NE(err_.find("shard.json:2 was cut short"), std::string::npos) << err_;
+    EXPECT_NE(out_.find("(1 already played)"), std::string::npos) << out_;
+    EXPECT_EQ(ByNumber(ReadGames(folder_ / "shard.json")), whole);
+}
