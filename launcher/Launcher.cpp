@@ -13,6 +13,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -123,6 +124,7 @@ std::string CannotRun(const std::string& program, const std::string& reason)
 struct Ending {
     int status = 0;
     int byItself = 0;
+    EngineUsage usage;
 };
 
 bool Send(int fd, const void* bytes, size_t size)
@@ -298,6 +300,12 @@ bool ArrangeDescriptors(const int (&fds)[4])
     Ending ending;
     ending.byItself = AwaitEngine(engine, signals, ending.status);
     StopEverything(engine, signals, ending.status);
+    // Everything the keeper reaped: the engine and all it left behind.
+    rusage used {};
+    getrusage(RUSAGE_CHILDREN, &used);
+    ending.usage.cpuMicroseconds = (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * int64_t(1000000)
+        + used.ru_utime.tv_usec + used.ru_stime.tv_usec;
+    ending.usage.peakKiB = used.ru_maxrss;
     Send(ControlFd, &ending, sizeof ending);
     _exit(0);
 }
@@ -413,10 +421,19 @@ std::unique_ptr<EngineProcess> EngineProcess::Start(
         error = CannotRun(words.front(), reason);
         return nullptr;
     }
-    if (!options.directory.empty())
+    if (!options.directory.empty() || options.box)
         path = Absolute(path);
 
     std::vector<std::string> arguments = words;
+    if (options.box) {
+        const std::string box = options.boxProgram.empty() ? FindBoxProgram(reason) : options.boxProgram;
+        if (box.empty()) {
+            error = CannotRun(words.front(), reason);
+            return nullptr;
+        }
+        arguments = BoxedCommand(box, *options.box, path, words);
+        path = box;
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
@@ -477,6 +494,7 @@ void EngineProcess::Collect(int keeperStatus)
     if (Receive(control_, &ending, sizeof ending)) {
         status_ = ending.status;
         endedByItself_ = ending.byItself != 0;
+        usage_ = ending.usage;
     } else {
         status_ = keeperStatus;
         endedByItself_ = !stopping_;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Sandbox.h"
 
 // Splits a command line into words, with no shell in between: blanks separate
 // words, a pair of double quotes groups blanks into a word, and three double
@@ -25,6 +28,10 @@ struct LaunchOptions {
     // this process's output is never held open by an engine.
     int outputFd = -1;
     int errorFd = -1;
+    // When set, the engine runs in a box with these limits, entered by the
+    // box program (empty: FindBoxProgram) before it runs the engine.
+    std::optional<BoxLimits> box = std::nullopt;
+    std::string boxProgram = {};
 };
 
 // An engine program started in a session of its own, with standard input as
@@ -78,6 +85,9 @@ public:
     bool EndedByItself() const { return endedByItself_; }
     // The engine's exit status as waitpid gave it, once reaped.
     int Status() const { return status_; }
+    // What the engine and everything it started used, once reaped; zero when
+    // its keeper was killed before it could tell.
+    const EngineUsage& Usage() const { return usage_; }
 
 private:
     EngineProcess(int keeper, int pidFd, int control);
@@ -89,4 +99,5 @@ private:
     bool stopping_ = false;
     bool endedByItself_ = false;
     int status_ = 0;
+    EngineUsage usage_;
 };
