@@ -30,6 +30,7 @@
 //                "=== E3"), lower ("=== e3 -1.00 0.0"), pass ("=== PA"),
 //                illegal ("=== A1"), garbage ("=== ZZ"), exit (ends without
 //                a word), silent (never answers)
+//   a mode of Hostile.h: makes that attack, then answers like legal
 
 #include <cctype>
 #include <cstdio>
@@ -48,6 +49,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Hostile.h"
 #include "rules/Board.h"
 
 namespace {
@@ -328,6 +330,8 @@ int main(int argc, char** argv)
         Flood(argc > 2 ? std::atoi(argv[2]) : 8);
         return AnswerLegal();
     }
+    if (Attack(mode, argc > 2 ? argv[2] : nullptr))
+        return AnswerLegal();
     std::fprintf(stderr, "test-engine: unknown mode %s\n", mode.c_str());
     return 2;
 }
