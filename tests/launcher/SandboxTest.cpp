@@ -58,6 +58,11 @@ std::string MakeFolder(const std::string& name)
 // ordinary user (nobody) through setpriv, for the box of an ordinary user.
 enum class Starter { Self, OrdinaryUser };
 
+void PrintTo(Starter starter, std::ostream* out)
+{
+    *out << (starter == Starter::Self ? "its own user" : "an ordinary user");
+}
+
 std::vector<std::string> StarterWords(Starter starter)
 {
     if (starter == Starter::Self)
