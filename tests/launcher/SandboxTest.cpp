@@ -37,6 +37,22 @@ constexpr uid_t Nobody = 65534;
 // Far longer than any case takes, even on a loaded machine.
 constexpr int PatienceMs = 120000;
 
+// AddressSanitizer reserves far more address space than any mem= allows, so
+// its builds run the engines without that one limit.
+#ifdef TAVLON_SANITIZED
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+BoxLimits TestLimits()
+{
+    BoxLimits limits;
+    if (Sanitized)
+        limits.memory = BoxLimits::Unlimited;
+    return limits;
+}
+
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -264,9 +280,11 @@ TEST_P(HostileEngineTest, IsStoppedAndLeavesEverythingOutsideItsFolderIntact)
     if (starter == Starter::OrdinaryUser && !OrdinaryUserUnavailable().empty())
         GTEST_SKIP() << OrdinaryUserUnavailable();
     Scene scene(starter);
-    BoxLimits limits;
+    BoxLimits limits = TestLimits();
     if (hostile.limit)
         hostile.limit(limits);
+    if (Sanitized && limits.memory != BoxLimits::Unlimited)
+        GTEST_SKIP() << "mem= cannot hold an engine built with AddressSanitizer";
 
     const EngineRun run
         = RunEngine({ TEST_ENGINE, hostile.mode, hostile.argument(scene) }, scene.game, limits, starter);
@@ -365,7 +383,7 @@ std::vector<int> PlayGame(const std::string& engineMode, const std::string& fold
 TEST_F(BoxFolder, SoundEnginePlaysTheSameGameBoxedAndUnboxed)
 {
     const std::vector<int> bare = PlayGame("legal", folder_, std::nullopt);
-    const std::vector<int> boxed = PlayGame("legal", folder_, BoxLimits {});
+    const std::vector<int> boxed = PlayGame("legal", folder_, TestLimits());
     ASSERT_GT(bare.size(), 50u);
     EXPECT_EQ(boxed, bare);
 }
@@ -374,7 +392,7 @@ TEST_F(BoxFolder, LauncherRunsTheEngineInTheBoxWhenAsked)
 {
     LaunchOptions options;
     options.directory = folder_;
-    options.box = BoxLimits {};
+    options.box = TestLimits();
     options.boxProgram = TAVLON_BOX;
     std::string error;
     auto engine = EngineProcess::Start({ "/bin/sh", "-c", "ulimit -n > files; cat /etc/shadow" }, options, error);
@@ -386,10 +404,10 @@ TEST_F(BoxFolder, LauncherRunsTheEngineInTheBoxWhenAsked)
 
 TEST_F(BoxFolder, UsageTellsTheProcessorTimeAndPeakMemoryOfTheEngine)
 {
-    const EngineRun run = RunEngine({ TEST_ENGINE, "allocate", "64" }, folder_, BoxLimits {});
+    const EngineRun run = RunEngine({ TEST_ENGINE, "allocate", "64" }, folder_, TestLimits());
     ASSERT_TRUE(run.started) << run.error;
     EXPECT_GE(run.usage.peakKiB, 64 << 10);
-    const EngineRun spin = RunEngine({ TEST_ENGINE, "spin", "0.3" }, folder_, BoxLimits {});
+    const EngineRun spin = RunEngine({ TEST_ENGINE, "spin", "0.3" }, folder_, TestLimits());
     EXPECT_GE(spin.usage.cpuMicroseconds, 300000);
 }
 
