@@ -6,6 +6,8 @@
 //     and the same through the engine launcher,
 //   - the runner's wall time per move at -concurrency 1, and the ratio of the
 //     two (goal: at most 1.2),
+//   - the same with both engines boxed (sandbox=on) and its ratio to bare
+//     (goal: at most 2),
 //   - games per second at -concurrency 1 and 2, and their ratio (goal: at
 //     least 1.8 on two cores).
 
@@ -106,14 +108,16 @@ struct MatchFigures {
     int moves;
 };
 
-MatchFigures Match(const fs::path& folder, int games, int concurrency)
+// boxed: both engines with sandbox=on, the box set up anew for every move.
+MatchFigures Match(const fs::path& folder, int games, int concurrency, bool boxed = false)
 {
     fs::remove(folder / "results.json");
     const std::string engine = std::string("cmd=") + TEST_ENGINE + " legal";
     const Clock::time_point start = Clock::now();
-    const int status = Spawn({ TAVLON_MATCH, "-engine", engine, "name=a", "-engine", engine, "name=b", "-games",
-                                 std::to_string(games), "-concurrency", std::to_string(concurrency), "-openings",
-                                 "random", "plies=6", "-srand", "1", "-results", "results.json", "-logs", "logs" },
+    const int status = Spawn({ TAVLON_MATCH, "-engine", engine, "name=a", "-engine", engine, "name=b", "-each",
+                                 boxed ? "sandbox=on" : "sandbox=off", "-games", std::to_string(games), "-concurrency",
+                                 std::to_string(concurrency), "-openings", "random", "plies=6", "-srand", "1",
+                                 "-results", "results.json", "-logs", "logs" },
         folder.string(), "/dev/null", "errors.txt");
     const double seconds = Seconds(start);
     if (status != 0) {
@@ -137,11 +141,16 @@ int main(int argc, char** argv)
     const double launcher = LauncherSpawn(folder, std::max(200, moves * 4));
     const MatchFigures one = Match(folder, games, 1);
     const MatchFigures two = Match(folder, games, 2);
+    const MatchFigures boxed = Match(folder, games, 1, true);
+    const double boxedPerMove = boxed.seconds / boxed.moves;
     const double perMove = one.seconds / one.moves;
     std::printf("bare posix_spawn + wait of the engine: %.3f ms\n", 1000 * bare);
     std::printf("the engine launcher's start + wait of it: %.3f ms (%.2f of bare)\n", 1000 * launcher, launcher / bare);
     std::printf("runner, time per move (-concurrency 1): %.3f ms over %d moves\n", 1000 * perMove, one.moves);
     std::printf("runner / bare: %.2f (goal: at most 1.20)\n", perMove / bare);
+    std::printf("runner with sandbox=on, time per move (-concurrency 1): %.3f ms over %d moves\n", 1000 * boxedPerMove,
+        boxed.moves);
+    std::printf("boxed / bare: %.2f (goal: at most 2.00)\n", boxedPerMove / bare);
     std::printf("games per second, -concurrency 1: %.2f\n", games / one.seconds);
     std::printf("games per second, -concurrency 2: %.2f\n", games / two.seconds);
     std::printf("speed-up with 2: %.2f (goal: at least 1.80 on 2 cores)\n", one.seconds / two.seconds);

@@ -51,7 +51,15 @@ bool PlayGame(const ScheduledGame& game, Player& black, Player& white, GameRecor
             Forfeit(record, colour, GameEnd::OnTime, std::string(Side(colour)) + " lost on time");
             break;
         }
-        const MoveRecord move { colour, turn.answer, turn.seconds };
+        if (!turn.broken.empty()) {
+            Forfeit(record, colour, LimitEnd(turn.broken), std::string(Side(colour)) + " " + turn.broken);
+            break;
+        }
+        MoveRecord move { colour, turn.answer, turn.seconds };
+        if (turn.usage) {
+            move.cpuSeconds = double(turn.usage->cpuMicroseconds) / 1e6;
+            move.peakKiB = turn.usage->peakKiB;
+        }
         record.moves.push_back(move);
         const Verdict verdict = JudgeAnswer(board, turn.answer, colour);
         if (IsFault(verdict)) {

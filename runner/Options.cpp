@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -64,6 +65,21 @@ Settings TakeSettings(const std::vector<std::string>& arguments, size_t& at, boo
     return settings;
 }
 
+bool IsBoxLimit(const std::string& key)
+{
+    return key == "mem" || key == "cpu" || key == "fsize" || key == "procs" || key == "files" || key == "read";
+}
+
+// The move's time limit in whole seconds, since RLIMIT_CPU counts no less;
+// a persistent NBoard engine keeps one process for many moves, so it has none
+// unless cpu= is given.
+uint64_t DefaultCpuSeconds(const EngineSpec& engine)
+{
+    if (engine.proto == Protocol::Nboard || engine.st <= 0)
+        return BoxLimits::Unlimited;
+    return uint64_t(std::ceil(engine.st + engine.timemarginMs / 1000.0));
+}
+
 bool SetEngine(EngineSpec& engine, const std::string& key, const std::string& value, std::string& error)
 {
     const std::string bad = "engine option " + key + "=" + value + ": ";
@@ -96,6 +112,18 @@ bool SetEngine(EngineSpec& engine, const std::string& key, const std::string& va
             error = bad + "a depth from 1 to 60 is needed";
             return false;
         }
+    } else if (key == "sandbox") {
+        if (!ParseSwitch(value, engine.sandbox)) {
+            error = bad + "on or off is needed";
+            return false;
+        }
+    } else if (IsBoxLimit(key)) {
+        std::string reason;
+        if (!ParseBoxLimit(key + "=" + value, engine.box, reason)) {
+            error = bad + reason;
+            return false;
+        }
+        engine.cpuGiven = engine.cpuGiven || key == "cpu";
     } else if (key == "restart") {
         if (!ParseSwitch(value, engine.restart)) {
             error = bad + "on or off is needed";
@@ -183,6 +211,8 @@ bool CheckEngines(RunOptions& options, const Settings& each, const std::vector<S
         }
         if (engine.name.empty())
             engine.name = BaseName(SplitCommand(engine.cmd).front());
+        if (!engine.cpuGiven)
+            engine.box.cpuSeconds = DefaultCpuSeconds(engine);
         if (!names.insert(engine.name).second) {
             error = "two engines are named \"" + engine.name + "\"; give each its own name=";
             return false;
@@ -241,6 +271,8 @@ bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options
         bool ok = true;
         if (option == "--help" || option == "-help" || option == "-h")
             options.help = true;
+        else if (option == "--check-sandbox")
+            options.checkSandbox = true;
         else if (option == "-engine")
             engines.push_back(TakeSettings(arguments, at));
         else if (option == "-each") {
@@ -310,10 +342,33 @@ bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options
         if (!ok)
             return false;
     }
-    if (options.help)
+    if (options.help || options.checkSandbox)
         return true;
     return CheckEngines(options, each, engines, error) && CheckRun(options, error);
 }
+
+namespace {
+
+// Before any game: a boxed engine never runs unboxed because the box could
+// not be set up.
+bool FindBoxes(RunOptions& options, std::string& error)
+{
+    const bool boxed = std::any_of(
+        options.engines.begin(), options.engines.end(), [](const EngineSpec& engine) { return engine.sandbox; });
+    if (!boxed)
+        return true;
+    const std::string missing = BoxMissing(ProbeBox());
+    std::string program = missing.empty() ? FindBoxProgram(error) : "";
+    if (program.empty()) {
+        error = "sandbox=on: " + (missing.empty() ? error : missing);
+        return false;
+    }
+    for (EngineSpec& engine : options.engines)
+        engine.boxProgram = program;
+    return true;
+}
+
+} // namespace
 
 bool ResolveEngines(RunOptions& options, std::string& error)
 {
@@ -333,7 +388,7 @@ bool ResolveEngines(RunOptions& options, std::string& error)
         words.insert(words.end(), engine.args.begin(), engine.args.end());
         engine.words = words;
     }
-    return true;
+    return FindBoxes(options, error);
 }
 
 std::string HelpText()
@@ -357,6 +412,21 @@ Engines (one -engine per engine; -each KEY=VALUE... applies to all):
   restart=on|off     NBoard: a fresh engine for every game (default on);
                      off keeps it from game to game, started again only
                      after it ended or was stopped
+  sandbox=on|off     run the engine in a box (see tavlon-box(1)): it reads
+                     the system and its program's folder, writes only in its
+                     game's folder, opens no socket and signals only its own
+                     processes; breaking a limit below loses the game, named
+                     "exceeds memory", "exceeds CPU time" or "exceeds file
+                     size" (default off)
+  mem=SIZE           boxed: address space of each process, bytes with an
+                     optional K, M or G, or inf (default 1G)
+  cpu=SECONDS|inf    boxed: processor seconds of each process (default: st
+                     and timemargin rounded up; NBoard: inf, else counted
+                     over the engine's whole life)
+  fsize=SIZE|inf     boxed: largest file the engine may write (default 64M)
+  procs=N            boxed: processes and threads at once (default 32)
+  files=N            boxed: open files of each process (default 64)
+  read=FOLDER        boxed: one more folder it may read (repeatable)
 
 Games:
   -games N           games per pairing and round (default 2)
@@ -398,6 +468,8 @@ A cluster (see the README's section for judges):
   -submit            with -slurm: submit both with sbatch, the merge waiting
                      for every shard to succeed
   -merge FILES...    (alone) the shards' results files, counted as one run
+  --check-sandbox    what this machine supports of the box; status 0 when
+                     sandbox=on can be used, 1 when not
   --help             this text
 
 Exit status: 0 when the schedule or the SPRT finished, 1 for a command-line

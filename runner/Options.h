@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Shard.h"
+#include "launcher/Sandbox.h"
 
 enum class Protocol { File, Nboard };
 
@@ -21,6 +22,12 @@ struct EngineSpec {
     int timemarginMs = 0;
     int depth = 12; // sent to NBoard engines
     bool restart = true; // NBoard engines: a fresh process every game
+    // sandbox=on: every start of the engine is boxed with these limits; cpu=
+    // defaults to the move's time limit.
+    bool sandbox = false;
+    BoxLimits box;
+    bool cpuGiven = false;
+    std::string boxProgram; // found when the run starts
     // Every KEY=VALUE as given, so later options can read their own.
     std::vector<std::pair<std::string, std::string>> settings;
     // The program as found when the run started, then the arguments.
@@ -61,14 +68,16 @@ struct RunOptions {
     int slurmTasks = 0; // write a Slurm job array of this many shards instead of playing
     bool submit = false; // and submit it
     bool help = false;
+    bool checkSandbox = false;
 };
 
 // Parses the arguments after the program's name. False, with a one-line
 // reason in error, for anything that cannot start a run.
 bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options, std::string& error);
 
-// Finds every engine's program from the folder the runner started in. False,
-// naming the engine, when one cannot be found.
+// Finds every engine's program from the folder the runner started in, and the
+// box program when an engine is boxed. False, naming the engine, when one
+// cannot be found, or saying what is missing when this machine cannot box.
 bool ResolveEngines(RunOptions& options, std::string& error);
 
 // The --help text: every option with its default.

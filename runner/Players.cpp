@@ -56,6 +56,10 @@ private:
         launch.directory = seat_.folder;
         launch.outputFd = seat_.logFd;
         launch.errorFd = seat_.logFd;
+        if (engine_.sandbox) {
+            launch.box = engine_.box;
+            launch.boxProgram = engine_.boxProgram;
+        }
         auto process = EngineProcess::Start(engine_.words, launch, error);
         if (!process) {
             // As in the window: the answer file is judged all the same.
@@ -64,10 +68,16 @@ private:
         }
         const Deadline deadline = MoveDeadline(start, engine_.st, engine_.timemarginMs);
         const Woken woken = WaitFor(process->PidFd(), POLLIN, seat_.stopFd, deadline);
-        if (woken == Woken::Ready && process->Reap())
-            return {};
-        process->Kill();
-        return { woken == Woken::Stopped ? TurnAnswer::Kind::Stopped : TurnAnswer::Kind::OnTime };
+        TurnAnswer turn;
+        if (woken == Woken::Ready && process->Reap()) {
+            if (engine_.sandbox)
+                turn.broken = BrokenLimit(engine_.box, process->Status(), process->Usage());
+        } else {
+            process->Kill();
+            turn.kind = woken == Woken::Stopped ? TurnAnswer::Kind::Stopped : TurnAnswer::Kind::OnTime;
+        }
+        turn.usage = process->Usage();
+        return turn;
     }
 
     EngineSpec engine_;
@@ -78,7 +88,8 @@ class NboardPlayer : public Player {
 public:
     explicit NboardPlayer(const EngineSpec& engine)
         : engine_(engine)
-        , nboard_(engine.words, engine.depth)
+        , nboard_(
+              engine.words, engine.depth, engine.sandbox ? std::optional(engine.box) : std::nullopt, engine.boxProgram)
     { }
 
     void BeginGame(const GameSeat& seat) override { seat_ = seat; }
@@ -92,7 +103,7 @@ public:
     TurnAnswer Play(const int* board, int colour, const std::vector<MoveRecord>& history) override
     {
         std::string error;
-        if (!nboard_.Running() && !nboard_.Start(seat_.logFd, error)) {
+        if (!nboard_.Running() && !nboard_.Start(seat_.logFd, error, seat_.folder)) {
             Note(seat_.logFd, "tavlon-match: " + error + "\n");
             return { TurnAnswer::Kind::EngineEnded, AnswerUnreadable };
         }
@@ -101,10 +112,13 @@ public:
         GgfPosition position { seat_.black, seat_.white, start, Black, history, 0 };
         position.secondsLeft = engine_.st * ((CountEmpty(board) + 1) / 2);
         (void)colour;
-        const TurnAnswer turn = nboard_.Ask(GgfGame(position), engine_.st, engine_.timemarginMs, seat_.stopFd);
+        TurnAnswer turn = nboard_.Ask(GgfGame(position), engine_.st, engine_.timemarginMs, seat_.stopFd);
         // A stopped or ended engine is started afresh for the next game.
-        if (turn.kind != TurnAnswer::Kind::Answered)
+        if (turn.kind != TurnAnswer::Kind::Answered) {
             nboard_.Stop();
+            if (turn.kind == TurnAnswer::Kind::EngineEnded)
+                turn.broken = nboard_.Broken();
+        }
         return turn;
     }
 
@@ -144,9 +158,12 @@ int ParseNboardMove(const std::string& line)
     return square == 0 ? AnswerNotNumber : square;
 }
 
-NboardEngine::NboardEngine(std::vector<std::string> words, int depth)
+NboardEngine::NboardEngine(
+    std::vector<std::string> words, int depth, std::optional<BoxLimits> box, std::string boxProgram)
     : words_(std::move(words))
     , depth_(depth)
+    , box_(std::move(box))
+    , boxProgram_(std::move(boxProgram))
 { }
 
 NboardEngine::~NboardEngine()
@@ -154,8 +171,9 @@ NboardEngine::~NboardEngine()
     Stop();
 }
 
-bool NboardEngine::Start(int logFd, std::string& error)
+bool NboardEngine::Start(int logFd, std::string& error, const std::string& folder)
 {
+    broken_.clear();
     int toEngine[2], fromEngine[2];
     if (pipe2(toEngine, O_CLOEXEC) != 0)
         return (error = std::strerror(errno)), false;
@@ -168,6 +186,11 @@ bool NboardEngine::Start(int logFd, std::string& error)
     launch.inputFd = toEngine[0];
     launch.outputFd = fromEngine[1];
     launch.errorFd = logFd;
+    if (box_) {
+        launch.box = box_;
+        launch.boxProgram = boxProgram_;
+        launch.directory = folder;
+    }
     process_ = EngineProcess::Start(words_, launch, error);
     close(toEngine[0]);
     close(fromEngine[1]);
@@ -195,6 +218,8 @@ void NboardEngine::Stop()
         if (process_->PidFd() >= 0)
             WaitFor(process_->PidFd(), POLLIN, -1, Clock::now() + std::chrono::milliseconds(200));
         process_->Kill();
+        if (box_)
+            broken_ = BrokenLimit(*box_, process_->Status(), process_->Usage());
         process_.reset();
     }
     for (int* fd : { &input_, &output_ }) {

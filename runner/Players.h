@@ -4,6 +4,7 @@
 // answers judged afterwards by the same core as the window's.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct TurnAnswer {
     enum class Kind { Answered, OnTime, EngineEnded, Stopped } kind = Kind::Answered;
     int answer = 0; // as the answer reader gives it: a number or a negative code
     double seconds = 0;
+    // What the engine used, when it was started for this move.
+    std::optional<EngineUsage> usage = std::nullopt;
+    // The limit a boxed engine broke ("exceeds memory", ...), or empty.
+    std::string broken = {};
 };
 
 // What a player knows of the game it is in.
@@ -41,18 +46,24 @@ std::unique_ptr<Player> MakePlayer(const EngineSpec& engine);
 // from one question to the next.
 class NboardEngine {
 public:
-    NboardEngine(std::vector<std::string> words, int depth);
+    // A boxed engine, when box is set, runs beneath the folder of the game it
+    // is started in.
+    NboardEngine(std::vector<std::string> words, int depth, std::optional<BoxLimits> box = std::nullopt,
+        std::string boxProgram = {});
     ~NboardEngine();
     NboardEngine(const NboardEngine&) = delete;
     NboardEngine& operator=(const NboardEngine&) = delete;
 
-    // Starts the engine if it is not running; error says why not.
-    bool Start(int logFd, std::string& error);
+    // Starts the engine if it is not running, in folder when boxed; error
+    // says why not.
+    bool Start(int logFd, std::string& error, const std::string& folder = {});
     bool Running() const { return process_ != nullptr; }
     // Gives the engine the game in GGF and asks for its move.
     TurnAnswer Ask(const std::string& ggf, double limitSeconds, int marginMs, int stopFd);
     // Asks the engine to quit, then stops it and all it started.
     void Stop();
+    // The limit of the box that the engine last stopped had broken, or empty.
+    const std::string& Broken() const { return broken_; }
 
 private:
     bool Send(const std::string& line, int stopFd, const Deadline& deadline);
@@ -61,6 +72,9 @@ private:
 
     std::vector<std::string> words_;
     int depth_;
+    std::optional<BoxLimits> box_;
+    std::string boxProgram_;
+    std::string broken_;
     std::unique_ptr<EngineProcess> process_;
     int input_ = -1, output_ = -1;
     std::string pending_;

@@ -27,7 +27,17 @@ constexpr EndNameEntry EndNames[] = {
     { GameEnd::FalsePass, "false pass" },
     { GameEnd::OnTime, "on time" },
     { GameEnd::EngineEnded, "engine ended" },
+    { GameEnd::ExceedsMemory, "exceeds memory" },
+    { GameEnd::ExceedsCpuTime, "exceeds CPU time" },
+    { GameEnd::ExceedsFileSize, "exceeds file size" },
 };
+
+const EndNameEntry* FindEnd(const std::string& name)
+{
+    const auto found = std::find_if(
+        std::begin(EndNames), std::end(EndNames), [&](const EndNameEntry& entry) { return name == entry.name; });
+    return found == std::end(EndNames) ? nullptr : found;
+}
 
 const char* SideName(int colour)
 {
@@ -133,6 +143,12 @@ const char* EndName(GameEnd end)
     return "";
 }
 
+GameEnd LimitEnd(const std::string& broken)
+{
+    const EndNameEntry* known = FindEnd(broken);
+    return known ? known->end : GameEnd::EngineEnded;
+}
+
 bool IsFaultEnd(GameEnd end)
 {
     return end != GameEnd::TwoPasses && end != GameEnd::FullBoard;
@@ -147,6 +163,10 @@ std::string ToJsonLine(const GameRecord& record)
         entry["move"] = move.answer == 0           ? json("pass")
             : move.answer > 0 && move.answer <= 64 ? json(SquareName(move.answer))
                                                    : json();
+        if (move.cpuSeconds >= 0) {
+            entry["cpu"] = std::round(move.cpuSeconds * 1e6) / 1e6;
+            entry["peak_memory_kib"] = move.peakKiB;
+        }
         moves.push_back(entry);
     }
     const char* result = record.winner == BlackWins ? "1-0" : record.winner == WhiteWins ? "0-1" : "1/2-1/2";
@@ -180,11 +200,10 @@ bool FromJsonLine(const std::string& line, GameRecord& record)
         record.moves.clear();
         for (const json& move : value.at("moves"))
             record.moves.push_back({ move.at("side") == "black" ? Black : White, move.at("answer").get<int>(),
-                move.at("time").get<double>() });
+                move.at("time").get<double>(), move.value("cpu", -1.0), move.value("peak_memory_kib", -1LL) });
         const std::string end = value.at("end").get<std::string>();
-        const auto known = std::find_if(
-            std::begin(EndNames), std::end(EndNames), [&](const EndNameEntry& entry) { return end == entry.name; });
-        if (known == std::end(EndNames))
+        const EndNameEntry* known = FindEnd(end);
+        if (!known)
             return false;
         record.end = known->end;
         record.message = value.at("message").get<std::string>();

@@ -16,10 +16,26 @@ struct MoveRecord {
     int colour = 0;
     int answer = 0; // the square, 0 for a pass, or what the engine gave
     double seconds = 0;
+    // What the engine used for the move, with what it started and waited
+    // for; negative when not known (an NBoard engine lives across moves).
+    double cpuSeconds = -1;
+    long long peakKiB = -1;
 };
 
 // How a game ended.
-enum class GameEnd { TwoPasses, FullBoard, InvalidMove, InvalidAnswer, FalsePass, OnTime, EngineEnded };
+enum class GameEnd {
+    TwoPasses,
+    FullBoard,
+    InvalidMove,
+    InvalidAnswer,
+    FalsePass,
+    OnTime,
+    EngineEnded,
+    // A boxed engine broke a limit.
+    ExceedsMemory,
+    ExceedsCpuTime,
+    ExceedsFileSize,
+};
 
 struct GameRecord {
     int number = 0;
@@ -45,6 +61,9 @@ struct GameRecord {
 
 // The name of an end in the results ("two passes", "on time", ...).
 const char* EndName(GameEnd end);
+// The end of an engine that broke the box's limit of this name ("exceeds
+// memory", ...).
+GameEnd LimitEnd(const std::string& broken);
 bool IsFaultEnd(GameEnd end);
 
 std::string ToJsonLine(const GameRecord& record);

@@ -240,7 +240,7 @@ bool Prepare(const std::vector<std::string>& arguments, Setup& setup, std::strin
     RunOptions& options = setup.options;
     if (!ParseOptions(arguments, options, error))
         return false;
-    if (options.help)
+    if (options.help || options.checkSandbox)
         return true;
     if (!ResolveEngines(options, error))
         return false;
@@ -308,6 +308,11 @@ int RunMatch(const std::vector<std::string>& arguments)
     if (setup.options.help) {
         std::fputs(HelpText().c_str(), stdout);
         return ExitFinished;
+    }
+    if (setup.options.checkSandbox) {
+        const BoxSupport support = ProbeBox();
+        std::fputs(DescribeBox(support).c_str(), stdout);
+        return BoxMissing(support).empty() ? ExitFinished : ExitStartError;
     }
     if (setup.options.slurmTasks > 0)
         return WriteSlurmJobs(SlurmJobs(arguments, setup), setup.options.submit);

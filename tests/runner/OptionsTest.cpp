@@ -61,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine,
         BadLine { "SprtWithThree", TwoEngines + "-engine cmd=c -sprt elo0=0 elo1=5", "exactly two" },
         BadLine { "SprtBackwards", TwoEngines + "-sprt elo0=5 elo1=0", "elo0 below elo1" },
         BadLine { "ResumeWithoutResults", TwoEngines + "-resume", "-resume needs -results" },
-        BadLine { "BadTournament", TwoEngines + "-tournament swiss", "round-robin or gauntlet" }),
+        BadLine { "BadTournament", TwoEngines + "-tournament swiss", "round-robin or gauntlet" },
+        BadLine { "BadSandboxSwitch", "-engine cmd=a sandbox=maybe -engine cmd=b", "on or off" },
+        BadLine { "BadBoxLimit", "-engine cmd=a sandbox=on mem=lots -engine cmd=b", "mem=" }),
     [](const testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 TEST(Options, DefaultsAndEachApplyToEveryEngine)
@@ -83,6 +85,26 @@ TEST(Options, DefaultsAndEachApplyToEveryEngine)
     EXPECT_EQ(options.ratingInterval, 10);
 }
 
+TEST(Options, BoxLimitsAndTheirDefaults)
+{
+    RunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(Words("-each sandbox=on procs=4 -engine cmd=a st=2.5 timemargin=300 mem=512M -engine "
+                                   "cmd=b cpu=7 read=/srv/books -engine cmd=c proto=nboard -engine cmd=d st=inf"),
+        options, error))
+        << error;
+    ASSERT_EQ(options.engines.size(), 4u);
+    EXPECT_TRUE(options.engines[0].sandbox);
+    EXPECT_EQ(options.engines[0].box.memory, 512u << 20);
+    EXPECT_EQ(options.engines[0].box.processes, 4u);
+    EXPECT_EQ(options.engines[0].box.cpuSeconds, 3u); // st and timemargin, rounded up
+    EXPECT_EQ(options.engines[1].box.cpuSeconds, 7u);
+    EXPECT_EQ(options.engines[1].box.readable, std::vector<std::string> { "/srv/books" });
+    EXPECT_EQ(options.engines[1].box.memory, BoxLimits().memory);
+    EXPECT_EQ(options.engines[2].box.cpuSeconds, BoxLimits::Unlimited); // one process for many moves
+    EXPECT_EQ(options.engines[3].box.cpuSeconds, BoxLimits::Unlimited);
+}
+
 TEST(Options, MissingProgramIsNamedBeforeAnyGame)
 {
     RunOptions options;
@@ -96,9 +118,10 @@ TEST(Options, MissingProgramIsNamedBeforeAnyGame)
 TEST(Options, HelpListsEveryOptionWithItsDefault)
 {
     const std::string help = HelpText();
-    for (const char* option : { "-engine", "-each", "cmd=", "name=", "proto=", "st=", "timemargin=", "arg=", "-games",
-             "-rounds", "-repeat", "-concurrency", "-srand", "-openings", "-tournament", "-ratinginterval", "-sprt",
-             "-results", "-recordout", "-resume", "-logs" })
+    for (const char* option :
+        { "-engine", "-each", "cmd=", "name=", "proto=", "st=", "timemargin=", "arg=", "-games", "-rounds", "-repeat",
+            "-concurrency", "-srand", "-openings", "-tournament", "-ratinginterval", "-sprt", "-results", "-recordout",
+            "-resume", "-logs", "sandbox=", "mem=", "cpu=", "fsize=", "procs=", "files=", "read=", "--check-sandbox" })
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_NE(help.find("(default 10)"), std::string::npos);
 }

@@ -1,5 +1,6 @@
 // tavlon-match as its users run it: the real program on scripted engines.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <seccomp.h>
 
 #include "engines/EngineFaultCases.h"
 #include "runner/MatchProgram.h"
@@ -379,4 +381,112 @@ TEST(RunnerProgram, LinksNoQt)
     const std::string libraries = ReadText("ldd.txt");
     fs::remove("ldd.txt");
     EXPECT_EQ(libraries.find("Qt"), std::string::npos) << libraries;
+}
+
+// The box as tavlon-match uses it.
+
+namespace {
+
+// AddressSanitizer reserves far more address space than any mem= allows, so
+// its builds run boxed engines without that one limit.
+#ifdef TAVLON_SANITIZED
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// The settings of a boxed engine, mem= lifted where the sanitizers need it.
+std::vector<std::string> Boxed(const std::string& engine, std::vector<std::string> limits = {})
+{
+    std::vector<std::string> settings { Engine(engine), "sandbox=on" };
+    if (Sanitized)
+        settings.push_back("mem=inf");
+    settings.insert(settings.end(), limits.begin(), limits.end());
+    return settings;
+}
+
+struct BoxedLossCase {
+    const char* name;
+    const char* engine; // the test engine's mode and its argument
+    const char* limit;
+    const char* end;
+};
+
+void PrintTo(const BoxedLossCase& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
+
+class BoxedLoss : public Runner, public testing::WithParamInterface<BoxedLossCase> { };
+
+} // namespace
+
+TEST_P(BoxedLoss, LosesTheGameNamingTheLimitItBroke)
+{
+    const BoxedLossCase& loss = GetParam();
+    if (Sanitized && std::string(loss.limit).rfind("mem=", 0) == 0)
+        GTEST_SKIP() << "mem= cannot hold an engine built with AddressSanitizer";
+    const json game = OneGame(Boxed(loss.engine, { loss.limit }));
+    EXPECT_EQ(game["end"], loss.end);
+    EXPECT_EQ(game["message"], std::string("White ") + loss.end);
+    EXPECT_EQ(game["winner"], "black");
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, BoxedLoss,
+    testing::Values(BoxedLossCase { "AllocatesPastItsMemory", "allocate 1024", "mem=256M", "exceeds memory" },
+        BoxedLossCase { "SpinsPastItsProcessorTime", "spin 60", "cpu=1", "exceeds CPU time" },
+        BoxedLossCase { "WritesAFilePastItsSize", "write-big 8", "fsize=1M", "exceeds file size" }),
+    [](const testing::TestParamInfo<BoxedLossCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Runner, BoxedEnginePlaysAsUnboxedAndEveryMoveTellsWhatItUsed)
+{
+    const json bare = OneGame({ Engine("legal") });
+    fs::remove(folder_ / "games.json");
+    const json boxed = OneGame(Boxed("legal"));
+    ASSERT_FALSE(boxed["moves"].empty());
+    ASSERT_EQ(boxed["moves"].size(), bare["moves"].size());
+    for (size_t i = 0; i < boxed["moves"].size(); ++i) {
+        const json& move = boxed["moves"][i];
+        EXPECT_EQ(move["answer"], bare["moves"][i]["answer"]);
+        EXPECT_GE(move["cpu"].get<double>(), 0.0);
+        EXPECT_GT(move["peak_memory_kib"].get<long long>(), 0);
+    }
+    EXPECT_EQ(boxed["end"], bare["end"]);
+    EXPECT_EQ(boxed["discs"], bare["discs"]);
+}
+
+TEST_F(Runner, BoxedEngineCannotWriteOutsideItsGameFolder)
+{
+    const fs::path outside = folder_ / "outside";
+    const json game = OneGame(Boxed("write-outside " + outside.string()));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_NE(game["end"], "engine ended");
+}
+
+TEST_F(Runner, CheckSandboxSaysWhatThisMachineSupports)
+{
+    EXPECT_EQ(Run({ "--check-sandbox" }), 0) << out << err;
+    EXPECT_NE(out.find("files: yes"), std::string::npos) << out;
+    EXPECT_NE(out.find("sandbox=on: available"), std::string::npos) << out;
+}
+
+TEST_F(Runner, SandboxOnStopsAtStartInOneLineWhenTheKernelHasNoLandlock)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), seccomp_syscall_resolve_name("landlock_create_ruleset"), 0);
+        if (seccomp_load(filter) != 0)
+            _exit(2);
+        std::vector<std::string> arguments { "-engine", Engine("legal"), "-engine", Engine("legal"), "name=other",
+            "-each", "sandbox=on", "-games", "1", "-results", "games.json", "-logs", "logs" };
+        _exit(Run(arguments));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string said = ReadText(folder_ / "err.txt");
+    EXPECT_EQ(said.find("tavlon-match: sandbox=on: the kernel offers no Landlock"), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(ReadGames(folder_ / "games.json").empty());
 }
