@@ -17,14 +17,15 @@ std::vector<std::string> With(std::vector<std::string> arguments, const std::vec
     return arguments;
 }
 
-// The games by number, without what differs from run to run: times, and the
-// shard that played them.
+// The games by number, without what differs from run to run: times, what the
+// engines used, and the shard that played them.
 std::map<int, json> ByNumber(const std::vector<json>& games)
 {
     std::map<int, json> numbered;
     for (json game : games) {
         for (json& move : game["moves"])
-            move.erase("time");
+            for (const char* measured : { "time", "cpu", "peak_memory_kib" })
+                move.erase(measured);
         game.erase("shard");
         numbered[game["game"].get<int>()] = game;
     }
