@@ -168,6 +168,10 @@ int WriteSlurmJobs(const SlurmRun& run, bool submit)
         }
     const std::string shards = ShardScriptFile(run.results);
     const std::string merge = MergeScriptFile(run.results);
+    // The folder of the results is made here, once, rather than by every task.
+    std::error_code failure;
+    if (const fs::path folder = fs::path(run.results).parent_path(); !folder.empty())
+        fs::create_directories(folder, failure);
     if (!Write(shards, ShardScript(run)) || !Write(merge, MergeScript(run)))
         return 1;
     std::printf("Wrote %s, a job array of %d shards (seed %llu), and %s, which merges them.\n", shards.c_str(),

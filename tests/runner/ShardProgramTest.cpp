@@ -162,24 +162,25 @@ TEST_F(Shards, MergeRefusesAGameTwice)
 }
 
 // Every task must compute the same schedule: a run without -srand gets one,
-// written into the job script.
+// written into the job script. The results folder is made for the tasks.
 TEST_F(Shards, SlurmWritesAJobArrayWithTheSeedFixedAndAMergeJob)
 {
     std::vector<std::string> arguments = RoundRobin();
     arguments.erase(std::find(arguments.begin(), arguments.end(), "-srand"), arguments.end() - 2);
-    ASSERT_EQ(Run(With(arguments, { "-results", "games.json", "-recordout", "games.ggf", "-slurm", "3" })), 0) << err_;
+    ASSERT_EQ(Run(With(arguments, { "-results", "run/games.json", "-recordout", "games.ggf", "-slurm", "3" })), 0)
+        << err_;
     const std::string seed = out_.substr(out_.find("(seed ") + 6, out_.find(')') - out_.find("(seed ") - 6);
-    const std::string shards = ReadText(folder_ / "games.shards.sbatch");
+    const std::string shards = ReadText(folder_ / "run/games.shards.sbatch");
     for (const std::string& part : { std::string("#SBATCH --array=0-2\n"), "-srand " + seed + " ",
              std::string("-shard \"$SLURM_ARRAY_TASK_ID\"/3 "),
-             std::string("-results games.shard-\"$SLURM_ARRAY_TASK_ID\"-of-3.json -resume"),
+             std::string("-results run/games.shard-\"$SLURM_ARRAY_TASK_ID\"-of-3.json -resume"),
              std::string("-recordout games.shard-\"$SLURM_ARRAY_TASK_ID\"-of-3.ggf"),
-             std::string("/games.slurm-%A_%a.out\n") })
+             std::string("/run/games.slurm-%A_%a.out\n") })
         EXPECT_NE(shards.find(part), std::string::npos) << part << " not in\n" << shards;
-    EXPECT_NE(ReadText(folder_ / "games.merge.sbatch")
-                  .find("-merge games.shard-0-of-3.json games.shard-1-of-3.json games.shard-2-of-3.json\n"),
+    EXPECT_NE(ReadText(folder_ / "run/games.merge.sbatch")
+                  .find("-merge run/games.shard-0-of-3.json run/games.shard-1-of-3.json run/games.shard-2-of-3.json\n"),
         std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(folder_ / "games.json"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "run/games.json"));
 }
 
 TEST_F(Shards, SlurmRefusesMoreTasksThanGamePairs)
