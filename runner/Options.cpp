@@ -73,14 +73,14 @@ bool IsBoxLimit(const std::string& key)
 // The move's time limit in whole seconds, since RLIMIT_CPU counts no less;
 // a persistent NBoard engine keeps one process for many moves, so it has none
 // unless cpu= is given.
-uint64_t DefaultCpuSeconds(const EngineSpec& engine)
+uint64_t DefaultCpuSeconds(const EngineEntry& engine)
 {
     if (engine.proto == Protocol::Nboard || engine.st <= 0)
         return BoxLimits::Unlimited;
     return uint64_t(std::ceil(engine.st + engine.timemarginMs / 1000.0));
 }
 
-bool SetEngine(EngineSpec& engine, const std::string& key, const std::string& value, std::string& error)
+bool SetEngine(EngineEntry& engine, const std::string& key, const std::string& value, std::string& error)
 {
     const std::string bad = "engine option " + key + "=" + value + ": ";
     if (key == "cmd")
@@ -137,23 +137,23 @@ bool SetEngine(EngineSpec& engine, const std::string& key, const std::string& va
     return true;
 }
 
-bool ParseOpenings(const Settings& settings, OpeningsSpec& spec, std::string& error)
+bool ParseOpenings(const Settings& settings, OpeningsChoice& openings, std::string& error)
 {
     for (const auto& [key, value] : settings) {
         bool ok = true;
         if (key == "random" && value.empty())
-            spec.source = OpeningsSpec::Source::Random;
+            openings.source = OpeningsChoice::Source::Random;
         else if (key == "file") {
-            spec.source = OpeningsSpec::Source::File;
-            spec.file = value;
+            openings.source = OpeningsChoice::Source::File;
+            openings.file = value;
         } else if (key == "order")
-            ok = (value == "sequential" || value == "random") && ((spec.randomOrder = value == "random"), true);
+            ok = (value == "sequential" || value == "random") && ((openings.randomOrder = value == "random"), true);
         else if (key == "start")
-            ok = ParseInt(value, 1, INT_MAX, spec.start);
+            ok = ParseInt(value, 1, INT_MAX, openings.start);
         else if (key == "reflect")
-            ok = ParseSwitch(value, spec.reflect);
+            ok = ParseSwitch(value, openings.reflect);
         else if (key == "plies")
-            ok = ParseInt(value, 0, 30, spec.plies);
+            ok = ParseInt(value, 0, 30, openings.plies);
         else {
             error = "-openings: unknown setting \"" + key + "\"";
             return false;
@@ -163,27 +163,27 @@ bool ParseOpenings(const Settings& settings, OpeningsSpec& spec, std::string& er
             return false;
         }
     }
-    if (spec.source == OpeningsSpec::Source::None) {
+    if (openings.source == OpeningsChoice::Source::None) {
         error = "-openings needs file=FILE or random plies=N";
         return false;
     }
     return true;
 }
 
-bool ParseSprt(const Settings& settings, SprtSpec& spec, std::string& error)
+bool ParseSprt(const Settings& settings, SprtHypotheses& bounds, std::string& error)
 {
     for (const auto& [key, value] : settings) {
-        double* field = key == "elo0" ? &spec.elo0
-            : key == "elo1"           ? &spec.elo1
-            : key == "alpha"          ? &spec.alpha
-            : key == "beta"           ? &spec.beta
+        double* field = key == "elo0" ? &bounds.elo0
+            : key == "elo1"           ? &bounds.elo1
+            : key == "alpha"          ? &bounds.alpha
+            : key == "beta"           ? &bounds.beta
                                       : nullptr;
         if (!field || !ParseNumber(value, *field)) {
             error = "-sprt: bad setting " + key + "=" + value;
             return false;
         }
     }
-    if (spec.elo0 >= spec.elo1 || spec.alpha <= 0 || spec.alpha >= 1 || spec.beta <= 0 || spec.beta >= 1) {
+    if (bounds.elo0 >= bounds.elo1 || bounds.alpha <= 0 || bounds.alpha >= 1 || bounds.beta <= 0 || bounds.beta >= 1) {
         error = "-sprt needs elo0 below elo1, and alpha and beta between 0 and 1";
         return false;
     }
@@ -200,7 +200,7 @@ bool CheckEngines(RunOptions& options, const Settings& each, const std::vector<S
 {
     std::set<std::string> names;
     for (const Settings& settings : engines) {
-        EngineSpec engine;
+        EngineEntry engine;
         for (const Settings* list : { &each, &settings })
             for (const auto& [key, value] : *list)
                 if (!SetEngine(engine, key, value, error))
@@ -307,7 +307,7 @@ bool ParseOptions(const std::vector<std::string>& arguments, RunOptions& options
         } else if (option == "-openings")
             ok = ParseOpenings(TakeSettings(arguments, at, true), options.openings, error);
         else if (option == "-sprt") {
-            SprtSpec sprt;
+            SprtHypotheses sprt;
             ok = ParseSprt(TakeSettings(arguments, at), sprt, error);
             options.sprt = sprt;
         } else if (option == "-tournament") {
@@ -354,7 +354,7 @@ namespace {
 bool FindBoxes(RunOptions& options, std::string& error)
 {
     const bool boxed = std::any_of(
-        options.engines.begin(), options.engines.end(), [](const EngineSpec& engine) { return engine.sandbox; });
+        options.engines.begin(), options.engines.end(), [](const EngineEntry& engine) { return engine.sandbox; });
     if (!boxed)
         return true;
     const std::string missing = BoxMissing(ProbeBox());
@@ -363,7 +363,7 @@ bool FindBoxes(RunOptions& options, std::string& error)
         error = "sandbox=on: " + (missing.empty() ? error : missing);
         return false;
     }
-    for (EngineSpec& engine : options.engines)
+    for (EngineEntry& engine : options.engines)
         engine.boxProgram = program;
     return true;
 }
@@ -374,7 +374,7 @@ bool ResolveEngines(RunOptions& options, std::string& error)
 {
     char here[PATH_MAX];
     const std::string folder = getcwd(here, sizeof here) ? here : ".";
-    for (EngineSpec& engine : options.engines) {
+    for (EngineEntry& engine : options.engines) {
         std::vector<std::string> words = SplitCommand(engine.cmd);
         std::string reason;
         std::string path = FindProgram(words.front(), folder, reason);

@@ -13,7 +13,7 @@
 
 enum class Protocol { File, Nboard };
 
-struct EngineSpec {
+struct EngineEntry {
     std::string name;
     std::string cmd;
     std::vector<std::string> args;
@@ -34,7 +34,7 @@ struct EngineSpec {
     std::vector<std::string> words;
 };
 
-struct OpeningsSpec {
+struct OpeningsChoice {
     enum class Source { None, File, Random } source = Source::None;
     std::string file;
     bool randomOrder = false;
@@ -43,23 +43,23 @@ struct OpeningsSpec {
     int plies = 0;
 };
 
-struct SprtSpec {
+struct SprtHypotheses {
     double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
 };
 
 enum class Tournament { RoundRobin, Gauntlet };
 
 struct RunOptions {
-    std::vector<EngineSpec> engines;
+    std::vector<EngineEntry> engines;
     int games = 2;
     int rounds = 1;
     bool repeat = true;
     int concurrency = 1;
     std::optional<std::uint64_t> seed;
-    OpeningsSpec openings;
+    OpeningsChoice openings;
     Tournament tournament = Tournament::RoundRobin;
     int ratingInterval = 10;
-    std::optional<SprtSpec> sprt;
+    std::optional<SprtHypotheses> sprt;
     std::string results;
     std::string recordOut;
     bool resume = false;

@@ -24,7 +24,7 @@ void Note(int fd, const std::string& text)
 // folder, reads "tavlon.in" with its own discs as "1", writes "tavlon.out".
 class FilePlayer : public Player {
 public:
-    explicit FilePlayer(const EngineSpec& engine)
+    explicit FilePlayer(const EngineEntry& engine)
         : engine_(engine)
     { }
 
@@ -80,13 +80,13 @@ private:
         return turn;
     }
 
-    EngineSpec engine_;
+    EngineEntry engine_;
     GameSeat seat_;
 };
 
 class NboardPlayer : public Player {
 public:
-    explicit NboardPlayer(const EngineSpec& engine)
+    explicit NboardPlayer(const EngineEntry& engine)
         : engine_(engine)
         , nboard_(
               engine.words, engine.depth, engine.sandbox ? std::optional(engine.box) : std::nullopt, engine.boxProgram)
@@ -131,14 +131,14 @@ private:
         return empty;
     }
 
-    EngineSpec engine_;
+    EngineEntry engine_;
     NboardEngine nboard_;
     GameSeat seat_;
 };
 
 } // namespace
 
-std::unique_ptr<Player> MakePlayer(const EngineSpec& engine)
+std::unique_ptr<Player> MakePlayer(const EngineEntry& engine)
 {
     if (engine.proto == Protocol::Nboard)
         return std::make_unique<NboardPlayer>(engine);

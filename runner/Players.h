@@ -40,7 +40,7 @@ public:
     virtual void EndGame() = 0;
 };
 
-std::unique_ptr<Player> MakePlayer(const EngineSpec& engine);
+std::unique_ptr<Player> MakePlayer(const EngineEntry& engine);
 
 // An engine speaking NBoard on its standard input and output, kept running
 // from one question to the next.

@@ -218,7 +218,7 @@ bool FromJsonLine(const std::string& line, GameRecord& record)
         record.sprt.reset();
         if (value.contains("sprt")) {
             const json& sprt = value.at("sprt");
-            record.sprt = SprtSpec { sprt.at("elo0").get<double>(), sprt.at("elo1").get<double>(),
+            record.sprt = SprtHypotheses { sprt.at("elo0").get<double>(), sprt.at("elo1").get<double>(),
                 sprt.at("alpha").get<double>(), sprt.at("beta").get<double>() };
         }
     } catch (const json::exception&) {

@@ -55,7 +55,7 @@ struct GameRecord {
     int scheduled = 0; // games in the whole schedule
     std::vector<std::string> engines; // in the order given
     bool repeat = true;
-    std::optional<SprtSpec> sprt;
+    std::optional<SprtHypotheses> sprt;
     std::string shard; // "I/N": the slice of the schedule that played it
 };
 

@@ -142,7 +142,7 @@ public:
         , progress_(isatty(STDERR_FILENO) == 1)
         , start_(Clock::now())
     {
-        for (const EngineSpec& engine : options.engines)
+        for (const EngineEntry& engine : options.engines)
             names_.push_back(engine.name);
     }
 
@@ -317,7 +317,7 @@ int RunMatch(const std::vector<std::string>& arguments)
     if (setup.options.slurmTasks > 0)
         return WriteSlurmJobs(SlurmJobs(arguments, setup), setup.options.submit);
     std::vector<std::string> names;
-    for (const EngineSpec& engine : setup.options.engines)
+    for (const EngineEntry& engine : setup.options.engines)
         names.push_back(engine.name);
     Tally tally(names);
     for (const GameRecord& record : setup.resumed)

@@ -25,12 +25,12 @@ void Shuffle(std::vector<Opening>& openings, std::uint64_t seed)
 
 bool LoadList(const RunOptions& options, std::uint64_t seed, std::vector<Opening>& list, std::string& error)
 {
-    const OpeningsSpec& spec = options.openings;
-    if (spec.source != OpeningsSpec::Source::File)
+    const OpeningsChoice& openings = options.openings;
+    if (openings.source != OpeningsChoice::Source::File)
         return true;
-    if (!LoadOpenings(spec.file, spec.reflect, list, error))
+    if (!LoadOpenings(openings.file, openings.reflect, list, error))
         return false;
-    if (spec.randomOrder)
+    if (openings.randomOrder)
         Shuffle(list, seed);
     return true;
 }
@@ -38,8 +38,8 @@ bool LoadList(const RunOptions& options, std::uint64_t seed, std::vector<Opening
 Opening OpeningFor(const RunOptions& options, const std::vector<Opening>& list, std::uint64_t seed, int slot)
 {
     switch (options.openings.source) {
-    case OpeningsSpec::Source::File: return list[(options.openings.start - 1 + size_t(slot)) % list.size()];
-    case OpeningsSpec::Source::Random: return RandomOpening(seed, std::uint64_t(slot), options.openings.plies);
+    case OpeningsChoice::Source::File: return list[(options.openings.start - 1 + size_t(slot)) % list.size()];
+    case OpeningsChoice::Source::Random: return RandomOpening(seed, std::uint64_t(slot), options.openings.plies);
     default: return {};
     }
 }
@@ -47,7 +47,7 @@ Opening OpeningFor(const RunOptions& options, const std::vector<Opening>& list, 
 std::string Identity(const RunOptions& options, std::uint64_t seed, const std::vector<ScheduledGame>& games)
 {
     std::string text = std::to_string(seed);
-    for (const EngineSpec& engine : options.engines)
+    for (const EngineEntry& engine : options.engines)
         text += "|" + engine.name;
     for (const ScheduledGame& game : games)
         text += "|" + std::to_string(game.black) + "," + std::to_string(game.white) + "," + std::to_string(game.pair)

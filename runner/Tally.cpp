@@ -99,12 +99,12 @@ std::string RankingTable(const Tally& tally, const std::vector<std::string>& nam
 
 namespace {
 
-double SprtRatio(const Tally& tally, const SprtSpec& sprt)
+double SprtRatio(const Tally& tally, const SprtHypotheses& sprt)
 {
     return SprtLlr(tally.PairingScore(0, 1), sprt.elo0, sprt.elo1);
 }
 
-std::string SprtLine(const Tally& tally, const SprtSpec& sprt)
+std::string SprtLine(const Tally& tally, const SprtHypotheses& sprt)
 {
     const SprtBounds bounds = SprtLimits(sprt.alpha, sprt.beta);
     const double llr = SprtRatio(tally, sprt);
@@ -117,7 +117,7 @@ std::string SprtLine(const Tally& tally, const SprtSpec& sprt)
 
 } // namespace
 
-int SprtDecision(const Tally& tally, const std::optional<SprtSpec>& sprt)
+int SprtDecision(const Tally& tally, const std::optional<SprtHypotheses>& sprt)
 {
     if (!sprt)
         return -1;
@@ -127,7 +127,7 @@ int SprtDecision(const Tally& tally, const std::optional<SprtSpec>& sprt)
 }
 
 std::string Standings(
-    const Tally& tally, const std::vector<std::string>& names, bool repeat, const std::optional<SprtSpec>& sprt)
+    const Tally& tally, const std::vector<std::string>& names, bool repeat, const std::optional<SprtHypotheses>& sprt)
 {
     if (names.size() != 2)
         return RankingTable(tally, names);

@@ -37,9 +37,9 @@ std::string RankingTable(const Tally& tally, const std::vector<std::string>& nam
 
 // Which hypothesis the SPRT on the first two engines accepted: 1, 0, or -1 for
 // neither yet, or no SPRT.
-int SprtDecision(const Tally& tally, const std::optional<SprtSpec>& sprt);
+int SprtDecision(const Tally& tally, const std::optional<SprtHypotheses>& sprt);
 // The standings as a run prints them every few games and at its end: for two
 // engines the Elo line, the pentanomial line with game pairs and the SPRT line
 // with an SPRT; for more, the ranking table.
 std::string Standings(
-    const Tally& tally, const std::vector<std::string>& names, bool repeat, const std::optional<SprtSpec>& sprt);
+    const Tally& tally, const std::vector<std::string>& names, bool repeat, const std::optional<SprtHypotheses>& sprt);

@@ -67,10 +67,10 @@ int ReadGameNumber()
 class Seats {
 public:
     Seats(const std::string& workRoot, const std::string& logs, const ScheduledGame& game,
-        const std::vector<EngineSpec>& engines)
+        const std::vector<EngineEntry>& engines)
     {
         for (const int colour : { Black, White }) {
-            const EngineSpec& engine = engines[size_t(colour == Black ? game.black : game.white)];
+            const EngineEntry& engine = engines[size_t(colour == Black ? game.black : game.white)];
             GameSeat& seat = seats_[colour - 1];
             seat.folder = workRoot + "/" + SeatName(game.number, colour);
             fs::create_directories(seat.folder);
@@ -113,7 +113,7 @@ private:
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     std::vector<std::unique_ptr<Player>> players;
-    for (const EngineSpec& engine : options.engines)
+    for (const EngineEntry& engine : options.engines)
         players.push_back(MakePlayer(engine));
     while (const int number = ReadGameNumber()) {
         const ScheduledGame& game = schedule.games.at(size_t(number - 1));
@@ -139,7 +139,7 @@ private:
         record.schedule = schedule.identity;
         record.seed = schedule.seed;
         record.scheduled = int(schedule.games.size());
-        for (const EngineSpec& engine : options.engines)
+        for (const EngineEntry& engine : options.engines)
             record.engines.push_back(engine.name);
         record.repeat = options.repeat;
         record.sprt = options.sprt;
