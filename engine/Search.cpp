@@ -1,6 +1,7 @@
 #include "Search.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -9,6 +10,15 @@ constexpr int MaxEval = 64 * ScoreUnit - 1;
 // Below this many empties the solver skips the table and the costly ordering:
 // the subtrees are too small to pay for them.
 constexpr int ShallowEmpties = 6;
+// From this many empties the evaluation helps to order the solver's moves.
+constexpr int EvaluatedOrderEmpties = 12;
+// Only a high alpha can be out of reach of the opponent's stable discs, and
+// finding them costs: more so in the small subtrees near the end.
+constexpr int StabilityAlpha = 0;
+constexpr int ShallowStabilityAlpha = 16;
+// How deep a search guesses the value the solver then proves.
+constexpr int GuessDepth = 4;
+constexpr Bits Corners = 0x8100000000000081ull;
 
 // Corners first, the cells next to them last: the usual prior for ordering.
 // clang-format off
@@ -26,6 +36,26 @@ constexpr int SquareBonus[64] = {
 
 constexpr Bits Quadrants[4] = { 0x000000000F0F0F0Full, 0x00000000F0F0F0F0ull, 0x0F0F0F0F00000000ull,
     0xF0F0F0F000000000ull };
+
+Bits Neighbours(Bits discs)
+{
+    const Bits left = (discs >> 1 | discs >> 9 | discs << 7) & NotRightColumn;
+    const Bits right = (discs << 1 | discs << 9 | discs >> 7) & NotLeftColumn;
+    return left | right | discs << 8 | discs >> 8;
+}
+
+constexpr auto NeighbourCells = [] {
+    std::array<Bits, 64> cells {};
+    for (int cell = 0; cell < 64; ++cell)
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int r = cell / 8 + dr;
+                const int c = cell % 8 + dc;
+                if ((dr || dc) && r >= 0 && r < 8 && c >= 0 && c < 8)
+                    cells[cell] |= Cell(r * 8 + c);
+            }
+    return cells;
+}();
 
 int FinalScore(Bits own, Bits opponent)
 {
@@ -146,7 +176,9 @@ int Search::OrderEnd(Bits own, Bits opponent, Bits moves, int ttMove, int* cells
 {
     int keys[64];
     int count = 0;
-    const Bits odd = OddRegions(~(own | opponent));
+    const Bits empty = ~(own | opponent);
+    const Bits odd = OddRegions(empty);
+    const bool evaluate = Count(empty) >= EvaluatedOrderEmpties;
     while (moves) {
         const int cell = PopCell(moves);
         int key;
@@ -155,9 +187,15 @@ int Search::OrderEnd(Bits own, Bits opponent, Bits moves, int ttMove, int* cells
         } else {
             const Bits flips = Flips(own, opponent, cell);
             const Bits after = own | flips | Cell(cell);
-            const Bits replies = LegalMoves(opponent ^ flips, after);
-            // Fewest replies first; a corner and the odd regions break ties.
-            key = -Count(replies) * 64 + SquareBonus[cell] * 2 + int(odd >> cell & 1) * 4;
+            const Bits theirs = opponent ^ flips;
+            const Bits replies = LegalMoves(theirs, after);
+            // Fewest replies first (a corner reply counts twice), then fewest
+            // empty cells next to our discs; the odd regions break ties.
+            key = -(Count(replies) + Count(replies & Corners)) * 1024
+                - Count(Neighbours(after) & empty & ~Cell(cell)) * 32 + int(odd >> cell & 1) * 8
+                + SquareBonus[cell];
+            if (evaluate)
+                key -= evaluator.Evaluate(theirs, after) * 2;
         }
         cells[count] = cell;
         keys[count++] = key;
@@ -231,25 +269,30 @@ int Search::Mid(Bits own, Bits opponent, int depth, int alpha, int beta)
     return best;
 }
 
-int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties)
+// Near the end, trying every empty cell costs less than finding the legal
+// moves first; passed says the opponent has just passed.
+int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties, bool passed)
 {
     if (empties == 1)
         return LastMove(own, opponent);
-    const Bits empty = ~(own | opponent);
-    const Bits moves = LegalMoves(own, opponent);
-    if (!moves) {
-        if (!LegalMoves(opponent, own))
-            return FinalScore(own, opponent);
-        return -EndShallow(opponent, own, -beta, -alpha, empties);
-    }
     ++nodes;
+    if (alpha >= ShallowStabilityAlpha && empties >= 4) {
+        const int most = 64 - 2 * Count(StableDiscs(opponent, own | opponent));
+        if (most <= alpha)
+            return most;
+    }
+    const Bits empty = ~(own | opponent);
     const Bits odd = OddRegions(empty);
     int best = -Infinity;
-    for (Bits group : { moves & odd, moves & ~odd }) {
+    for (Bits group : { empty & odd, empty & ~odd }) {
         while (group) {
             const int cell = PopCell(group);
+            if (!(opponent & NeighbourCells[cell]))
+                continue;
             const Bits flips = Flips(own, opponent, cell);
-            const int score = -EndShallow(opponent ^ flips, own | flips | Cell(cell), -beta, -alpha, empties - 1);
+            if (!flips)
+                continue;
+            const int score = -EndShallow(opponent ^ flips, own | flips | Cell(cell), -beta, -alpha, empties - 1, false);
             if (score > best) {
                 best = score;
                 if (score > alpha) {
@@ -260,6 +303,8 @@ int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties
             }
         }
     }
+    if (best == -Infinity)
+        return passed ? FinalScore(own, opponent) : -EndShallow(opponent, own, -beta, -alpha, empties, true);
     return best;
 }
 
@@ -269,12 +314,18 @@ int Search::End(Bits own, Bits opponent, int alpha, int beta)
         return 0;
     const int empties = 64 - Count(own | opponent);
     if (empties <= ShallowEmpties)
-        return empties == 0 ? Count(own) - Count(opponent) : EndShallow(own, opponent, alpha, beta, empties);
+        return empties == 0 ? Count(own) - Count(opponent) : EndShallow(own, opponent, alpha, beta, empties, false);
     const Bits moves = LegalMoves(own, opponent);
     if (!moves) {
         if (!LegalMoves(opponent, own))
             return FinalScore(own, opponent);
         return -End(opponent, own, -beta, -alpha);
+    }
+    // However the game goes, the opponent keeps its stable discs.
+    if (alpha >= StabilityAlpha) {
+        const int most = 64 - 2 * Count(StableDiscs(opponent, own | opponent));
+        if (most <= alpha)
+            return most;
     }
     Entry* entry = Probe(endTable, own, opponent);
     int ttMove = -1;
@@ -322,7 +373,32 @@ int Search::Solve(Bits own, Bits opponent)
 {
     stopped = false;
     deadline = Clock::time_point::max();
-    return End(own, opponent, -64, 64);
+    const int empties = 64 - Count(own | opponent);
+    const int guess = std::clamp(Mid(own, opponent, std::min(empties, GuessDepth), -Infinity, Infinity) / ScoreUnit, -64, 64);
+    return EndWindowed(own, opponent, guess);
+}
+
+// Every final score is even: null windows around odd values walk from the
+// guess to the exact value, each step cheap and the table keeping the bounds.
+int Search::EndWindowed(Bits own, Bits opponent, int guess)
+{
+    int lower = -64;
+    int upper = 64;
+    int probe = guess | 1;
+    while (lower < upper) {
+        probe = std::clamp(probe, lower + 1, upper - 1) | 1;
+        const int score = End(own, opponent, probe - 1, probe + 1);
+        if (stopped)
+            return 0;
+        if (score > probe) {
+            lower = score;
+            probe = score + 1;
+        } else {
+            upper = score;
+            probe = score - 1;
+        }
+    }
+    return lower;
 }
 
 int Search::Value(Bits own, Bits opponent, int depth)

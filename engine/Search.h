@@ -60,7 +60,8 @@ private:
 
     int Mid(Bits own, Bits opponent, int depth, int alpha, int beta);
     int End(Bits own, Bits opponent, int alpha, int beta);
-    int EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties);
+    int EndWindowed(Bits own, Bits opponent, int guess);
+    int EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties, bool passed);
     int RootMid(Bits own, Bits opponent, int depth, int* cells, int* scores, int count, int& best);
     int RootEnd(Bits own, Bits opponent, int* cells, int count, int& best);
     int OrderMid(Bits own, Bits opponent, Bits moves, int depth, int ttMove, int* cells);

@@ -76,7 +76,7 @@ TEST(Solver, AgreesWithPlainMinimaxOnSmallEndgames)
 {
     const Evaluator evaluator = Trained();
     Search search(evaluator, 16);
-    for (int empties : { 1, 2, 5, 8, 9 })
+    for (int empties : { 1, 2, 3, 5, 6, 7, 8, 9 })
         for (const Endgame& e : RandomEndgames(12, empties, 7u + empties))
             ASSERT_EQ(search.Solve(e.own, e.opponent), Minimax(e.own, e.opponent)) << empties << " empties";
 }
@@ -105,6 +105,53 @@ TEST(Solver, BestMoveReachesTheExactValue)
         const Bits flips = Flips(e.own, e.opponent, result.cell);
         EXPECT_EQ(-search.Solve(e.opponent ^ flips, e.own | flips | Cell(result.cell)), exact);
     }
+}
+
+// Every disc that can still change colour in some continuation of the game.
+Bits Flippable(Bits own, Bits opponent)
+{
+    Bits flipped = 0;
+    for (int side = 0; side < 2; ++side, std::swap(own, opponent)) {
+        Bits moves = LegalMoves(own, opponent);
+        while (moves) {
+            const int cell = PopCell(moves);
+            const Bits flips = Flips(own, opponent, cell);
+            flipped |= flips | Flippable(opponent ^ flips, own | flips | Cell(cell));
+        }
+    }
+    return flipped;
+}
+
+TEST(StableDiscs, NeverFlipWhateverBothSidesPlay)
+{
+    int found = 0;
+    for (int empties : { 3, 5, 7 })
+        for (const Endgame& e : RandomEndgames(30, empties, 40u + empties)) {
+            const Bits flippable = Flippable(e.own, e.opponent);
+            for (Bits discs : { e.own, e.opponent }) {
+                const Bits stable = StableDiscs(discs, e.own | e.opponent);
+                ASSERT_EQ(stable & ~discs, 0u);
+                ASSERT_EQ(stable & flippable, 0u) << empties << " empties";
+                found += Count(stable);
+            }
+        }
+    // Not vacuous: late positions hold many stable discs.
+    EXPECT_GT(found, 1000);
+}
+
+// The solver tries every empty cell near the end and takes "no flips" for
+// "no move there".
+TEST(Flips, AreSomeExactlyOnTheLegalMoves)
+{
+    for (int empties : { 10, 30, 50 })
+        for (const Endgame& e : RandomEndgames(20, empties, 3u + empties)) {
+            Bits empty = ~(e.own | e.opponent);
+            const Bits moves = LegalMoves(e.own, e.opponent);
+            while (empty) {
+                const int cell = PopCell(empty);
+                ASSERT_EQ(Flips(e.own, e.opponent, cell) != 0, bool(moves >> cell & 1)) << cell;
+            }
+        }
 }
 
 TEST(Search, StopsAtTheDeadlineWithALegalMove)
