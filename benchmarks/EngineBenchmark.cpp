@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/RandomPlay.h"
 #include "engine/Search.h"
 
 namespace {
@@ -63,23 +64,9 @@ std::vector<Endgame> Midgames()
     std::vector<Endgame> positions;
     std::mt19937 random(12);
     while (positions.size() < 8) {
-        Bits own = 0x0000000810000000ull;
-        Bits opponent = 0x0000001008000000ull;
-        const int plies = 16 + int(positions.size()) * 10 / 8;
-        for (int ply = 0; ply < plies; ++ply) {
-            Bits moves = LegalMoves(own, opponent);
-            if (!moves)
-                break;
-            for (int pick = int(random() % Count(moves)); pick > 0; --pick)
-                moves &= moves - 1;
-            const int cell = std::countr_zero(moves);
-            const Bits flips = Flips(own, opponent, cell);
-            const Bits after = own | flips | Cell(cell);
-            own = opponent ^ flips;
-            opponent = after;
-        }
-        if (LegalMoves(own, opponent))
-            positions.push_back({ own, opponent, 0 });
+        Endgame p;
+        if (PlayRandomly(random, 44 - int(positions.size()) * 10 / 8, p.own, p.opponent))
+            positions.push_back(p);
     }
     return positions;
 }

@@ -104,6 +104,22 @@ void SortByKeys(int* cells, int* keys, int count)
     }
 }
 
+// The moves in cells, best first: the table's move, then by the key keyOf
+// gives the position after each (the opponent to move).
+template <typename KeyOf> int SortMoves(Bits own, Bits opponent, Bits moves, int ttMove, int* cells, KeyOf keyOf)
+{
+    int keys[64];
+    int count = 0;
+    while (moves) {
+        const int cell = PopCell(moves);
+        const Bits flips = Flips(own, opponent, cell);
+        cells[count] = cell;
+        keys[count++] = cell == ttMove ? 1 << 29 : keyOf(cell, opponent ^ flips, own | flips | Cell(cell));
+    }
+    SortByKeys(cells, keys, count);
+    return count;
+}
+
 } // namespace
 
 Search::Search(const Evaluator& evaluator, int tableBits)
@@ -149,59 +165,28 @@ void Search::Store(Entry* entry, Bits own, Bits opponent, int depth, int alpha, 
 
 int Search::OrderMid(Bits own, Bits opponent, Bits moves, int depth, int ttMove, int* cells)
 {
-    int keys[64];
-    int count = 0;
-    while (moves) {
-        const int cell = PopCell(moves);
-        int key;
-        if (cell == ttMove) {
-            key = 1 << 29;
-        } else {
-            const Bits flips = Flips(own, opponent, cell);
-            const Bits after = own | flips | Cell(cell);
-            const Bits theirs = opponent ^ flips;
-            if (depth >= 3)
-                key = -evaluator.Evaluate(theirs, after);
-            else
-                key = SquareBonus[cell] * 4 - Count(LegalMoves(theirs, after)) * 16;
-        }
-        cells[count] = cell;
-        keys[count++] = key;
-    }
-    SortByKeys(cells, keys, count);
-    return count;
+    return SortMoves(own, opponent, moves, ttMove, cells, [&](int cell, Bits theirs, Bits after) {
+        if (depth >= 3)
+            return -evaluator.Evaluate(theirs, after);
+        return SquareBonus[cell] * 4 - Count(LegalMoves(theirs, after)) * 16;
+    });
 }
 
 int Search::OrderEnd(Bits own, Bits opponent, Bits moves, int ttMove, int* cells)
 {
-    int keys[64];
-    int count = 0;
     const Bits empty = ~(own | opponent);
     const Bits odd = OddRegions(empty);
     const bool evaluate = Count(empty) >= EvaluatedOrderEmpties;
-    while (moves) {
-        const int cell = PopCell(moves);
-        int key;
-        if (cell == ttMove) {
-            key = 1 << 29;
-        } else {
-            const Bits flips = Flips(own, opponent, cell);
-            const Bits after = own | flips | Cell(cell);
-            const Bits theirs = opponent ^ flips;
-            const Bits replies = LegalMoves(theirs, after);
-            // Fewest replies first (a corner reply counts twice), then fewest
-            // empty cells next to our discs; the odd regions break ties.
-            key = -(Count(replies) + Count(replies & Corners)) * 1024
-                - Count(Neighbours(after) & empty & ~Cell(cell)) * 32 + int(odd >> cell & 1) * 8
-                + SquareBonus[cell];
-            if (evaluate)
-                key -= evaluator.Evaluate(theirs, after) * 2;
-        }
-        cells[count] = cell;
-        keys[count++] = key;
-    }
-    SortByKeys(cells, keys, count);
-    return count;
+    return SortMoves(own, opponent, moves, ttMove, cells, [&](int cell, Bits theirs, Bits after) {
+        const Bits replies = LegalMoves(theirs, after);
+        // Fewest replies first (a corner reply counts twice), then fewest
+        // empty cells next to our discs; the odd regions break ties.
+        int key = -(Count(replies) + Count(replies & Corners)) * 1024
+            - Count(Neighbours(after) & empty & ~Cell(cell)) * 32 + int(odd >> cell & 1) * 8 + SquareBonus[cell];
+        if (evaluate)
+            key -= evaluator.Evaluate(theirs, after) * 2;
+        return key;
+    });
 }
 
 int Search::Mid(Bits own, Bits opponent, int depth, int alpha, int beta)
@@ -439,7 +424,9 @@ int Search::RootMid(Bits own, Bits opponent, int depth, int* cells, int* scores,
     return alpha;
 }
 
-int Search::RootEnd(Bits own, Bits opponent, int* cells, int count, int& best)
+// Every move is proved against the best so far by one null window; the first
+// and any that beat it are walked to their exact value from the guess.
+int Search::RootEnd(Bits own, Bits opponent, int* cells, int count, int guess, int& best)
 {
     int alpha = -65;
     for (int i = 0; i < count; ++i) {
@@ -448,11 +435,11 @@ int Search::RootEnd(Bits own, Bits opponent, int* cells, int count, int& best)
         const Bits after = own | flips | Cell(cells[i]);
         int score;
         if (i == 0) {
-            score = -End(theirs, after, -64, 64);
+            score = -EndWindowed(theirs, after, -guess);
         } else {
             score = -End(theirs, after, -alpha - 1, -alpha);
             if (score > alpha && !stopped)
-                score = -End(theirs, after, -64, -score);
+                score = -EndWindowed(theirs, after, -score);
         }
         if (stopped)
             return alpha;
@@ -512,7 +499,8 @@ SearchResult Search::Best(Bits own, Bits opponent, const SearchLimits& limits)
     }
     if (solve && !result.exact && !stopped) {
         int best = cells[0];
-        const int score = RootEnd(own, opponent, cells, count, best);
+        const int guess = std::clamp(result.score / ScoreUnit, -64, 64);
+        const int score = RootEnd(own, opponent, cells, count, guess, best);
         if (!stopped)
             result = { best, score * ScoreUnit, empties, true, 0 };
     }

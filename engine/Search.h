@@ -63,7 +63,7 @@ private:
     int EndWindowed(Bits own, Bits opponent, int guess);
     int EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties, bool passed);
     int RootMid(Bits own, Bits opponent, int depth, int* cells, int* scores, int count, int& best);
-    int RootEnd(Bits own, Bits opponent, int* cells, int count, int& best);
+    int RootEnd(Bits own, Bits opponent, int* cells, int count, int guess, int& best);
     int OrderMid(Bits own, Bits opponent, Bits moves, int depth, int ttMove, int* cells);
     int OrderEnd(Bits own, Bits opponent, Bits moves, int ttMove, int* cells);
     Entry* Probe(Table& table, Bits own, Bits opponent);

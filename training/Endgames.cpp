@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Training.h"
+#include "engine/RandomPlay.h"
 #include "engine/Search.h"
 
 int main(int argc, char** argv)
@@ -21,25 +22,9 @@ int main(int argc, char** argv)
     Search search(evaluator);
     std::mt19937_64 random(seed);
     for (int found = 0; found < count;) {
-        Bits own = 0x0000000810000000ull;
-        Bits opponent = 0x0000001008000000ull;
-        while (64 - Count(own | opponent) > empties) {
-            Bits moves = LegalMoves(own, opponent);
-            if (!moves) {
-                if (!LegalMoves(opponent, own))
-                    break;
-                std::swap(own, opponent);
-                continue;
-            }
-            for (int pick = int(random() % Count(moves)); pick > 0; --pick)
-                moves &= moves - 1;
-            const int cell = std::countr_zero(moves);
-            const Bits flips = Flips(own, opponent, cell);
-            const Bits after = own | flips | Cell(cell);
-            own = opponent ^ flips;
-            opponent = after;
-        }
-        if (64 - Count(own | opponent) != empties || !LegalMoves(own, opponent))
+        Bits own = 0;
+        Bits opponent = 0;
+        if (!PlayRandomly(random, empties, own, opponent))
             continue;
         const auto start = std::chrono::steady_clock::now();
         search.Clear();

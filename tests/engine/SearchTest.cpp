@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/Bits.h"
+#include "engine/RandomPlay.h"
 #include "engine/Search.h"
 
 namespace {
@@ -40,26 +41,9 @@ std::vector<Endgame> RandomEndgames(int count, int empties, unsigned seed)
     std::mt19937 random(seed);
     std::vector<Endgame> found;
     while (int(found.size()) < count) {
-        Bits own = 0x0000000810000000ull;
-        Bits opponent = 0x0000001008000000ull;
-        while (64 - Count(own | opponent) > empties) {
-            Bits moves = LegalMoves(own, opponent);
-            if (!moves) {
-                if (!LegalMoves(opponent, own))
-                    break;
-                std::swap(own, opponent);
-                continue;
-            }
-            for (int pick = int(random() % Count(moves)); pick > 0; --pick)
-                moves &= moves - 1;
-            const int cell = std::countr_zero(moves);
-            const Bits flips = Flips(own, opponent, cell);
-            const Bits after = own | flips | Cell(cell);
-            own = opponent ^ flips;
-            opponent = after;
-        }
-        if (64 - Count(own | opponent) == empties && LegalMoves(own, opponent))
-            found.push_back({ own, opponent });
+        Endgame e {};
+        if (PlayRandomly(random, empties, e.own, e.opponent))
+            found.push_back(e);
     }
     return found;
 }
