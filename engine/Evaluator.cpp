@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -42,55 +43,58 @@ bool GatherAvailable()
 #endif
 }
 
+std::string Hex(std::uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
 int Mobility(Bits moves)
 {
     const int count = Count(moves);
     return count < MobilityCap ? count : MobilityCap;
 }
 
-std::vector<int> ShapeOffsets()
-{
-    const PatternSet& patterns = Evaluator::Patterns();
-    std::vector<int> offsets;
-    int offset = 0;
-    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
-        offsets.push_back(offset);
-        offset += patterns.Weights(s);
-    }
-    return offsets;
-}
-
 } // namespace
 
-const PatternSet& Evaluator::Patterns()
+const PatternSet& Evaluator::StandardPatterns()
 {
     static const PatternSet patterns(StandardShapes());
     return patterns;
 }
 
-int Evaluator::WeightsPerStage()
+int Evaluator::WeightsPerStage() const
 {
-    return Patterns().PatternWeights() + ExtraWeights;
+    return patterns->PatternWeights() + ExtraWeights;
 }
 
-std::size_t Evaluator::WeightsFileSize()
+std::size_t Evaluator::WeightsFileSize() const
 {
     return WeightsHeaderSize + std::size_t(StageCount) * WeightsPerStage() * 2;
 }
 
 Evaluator::Evaluator()
-    : stages(StageCount, std::vector<std::int16_t>(WeightsPerStage()))
+    : Evaluator(std::shared_ptr<const PatternSet>(&StandardPatterns(), [](const PatternSet*) { }))
+{
+}
+
+Evaluator::Evaluator(std::shared_ptr<const PatternSet> shared)
+    : patterns(std::move(shared))
+    , stages(StageCount, std::vector<std::int16_t>(WeightsPerStage()))
     , tables(StageCount)
 {
-    const PatternSet& patterns = Patterns();
     std::vector<int> rawOffsets;
     int raw = 0;
-    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
+    int offset = 0;
+    for (int s = 0; s < int(patterns->Shapes().size()); ++s) {
         rawOffsets.push_back(raw);
-        raw += patterns.Configurations(s);
+        raw += patterns->Configurations(s);
+        shapeOffsets.push_back(offset);
+        offset += patterns->Weights(s);
     }
     extraOffset = raw;
-    for (const PatternInstance& instance : patterns.Instances()) {
+    for (const PatternInstance& instance : patterns->Instances()) {
         Instance flat { rawOffsets[instance.shape], int(instance.cells.size()), {}, 0, int(parts.size()) };
         for (int i = 0; i < flat.size; ++i) {
             flat.cells[i] = std::uint8_t(instance.cells[i]);
@@ -119,15 +123,14 @@ Evaluator::Evaluator()
 void Evaluator::Expand(int stage) const
 {
     expanded[stage] = true;
-    const PatternSet& patterns = Patterns();
     const std::vector<std::int16_t>& compact = stages[stage];
     std::vector<std::int16_t>& table = tables[stage];
     table.clear();
     int offset = 0;
-    for (int s = 0; s < int(patterns.Shapes().size()); ++s) {
-        for (int configuration = 0; configuration < patterns.Configurations(s); ++configuration)
-            table.push_back(compact[offset + patterns.WeightIndex(s, configuration)]);
-        offset += patterns.Weights(s);
+    for (int s = 0; s < int(patterns->Shapes().size()); ++s) {
+        for (int configuration = 0; configuration < patterns->Configurations(s); ++configuration)
+            table.push_back(compact[offset + patterns->WeightIndex(s, configuration)]);
+        offset += patterns->Weights(s);
     }
     table.insert(table.end(), compact.begin() + offset, compact.end());
 }
@@ -141,7 +144,11 @@ void Evaluator::SetStage(int stage, const std::vector<std::int16_t>& weights)
 bool Evaluator::Load(const unsigned char* data, std::size_t size, std::string& error)
 {
     const std::size_t expected = WeightsFileSize();
-    if (size < WeightsHeaderSize || std::memcmp(data, "TAVW", 4) != 0) {
+    auto wrongSize = [&] {
+        error = "weights file is " + std::to_string(size) + " bytes, this engine needs " + std::to_string(expected);
+        return false;
+    };
+    if (size < 8 || std::memcmp(data, "TAVW", 4) != 0) {
         error = "not a weights file (it does not start with \"TAVW\")";
         return false;
     }
@@ -151,16 +158,22 @@ bool Evaluator::Load(const unsigned char* data, std::size_t size, std::string& e
             + std::to_string(WeightsVersion);
         return false;
     }
+    if (size < WeightsHeaderSize)
+        return wrongSize();
     if (ReadWord(data + 8) != StageCount || ReadWord(data + 12) != std::uint32_t(WeightsPerStage())) {
         error = "weights file has " + std::to_string(ReadWord(data + 8)) + " stages of "
-            + std::to_string(ReadWord(data + 12)) + " weights, this engine needs " + std::to_string(StageCount)
+            + std::to_string(ReadWord(data + 12)) + " weights, this engine's shapes need " + std::to_string(StageCount)
             + " of " + std::to_string(WeightsPerStage());
         return false;
     }
-    if (size != expected) {
-        error = "weights file is " + std::to_string(size) + " bytes, this engine needs " + std::to_string(expected);
+    const std::uint32_t fingerprint = ReadWord(data + 16);
+    if (fingerprint != patterns->Fingerprint()) {
+        error = "weights file was made for other pattern shapes (fingerprint " + Hex(fingerprint)
+            + ", this engine's shapes have " + Hex(patterns->Fingerprint()) + ")";
         return false;
     }
+    if (size != expected)
+        return wrongSize();
     const unsigned char* p = data + WeightsHeaderSize;
     for (int stage = 0; stage < StageCount; ++stage) {
         std::vector<std::int16_t> weights(WeightsPerStage());
@@ -194,6 +207,7 @@ std::vector<unsigned char> Evaluator::Save() const
     WriteWord(out, WeightsVersion);
     WriteWord(out, StageCount);
     WriteWord(out, WeightsPerStage());
+    WriteWord(out, patterns->Fingerprint());
     for (const auto& weights : stages)
         for (std::int16_t w : weights) {
             out.push_back(static_cast<unsigned char>(std::uint16_t(w) & 0xFF));
@@ -250,16 +264,14 @@ int Evaluator::Evaluate(Bits own, Bits opponent) const
     return score;
 }
 
-void Evaluator::Features(Bits own, Bits opponent, std::vector<int>& features)
+void Evaluator::Features(Bits own, Bits opponent, std::vector<int>& features) const
 {
-    static const std::vector<int> offsets = ShapeOffsets();
-    const PatternSet& patterns = Patterns();
     features.clear();
-    for (const PatternInstance& instance : patterns.Instances()) {
+    for (const PatternInstance& instance : patterns->Instances()) {
         const int configuration = PatternSet::Read(instance.cells, own, opponent);
-        features.push_back(offsets[instance.shape] + patterns.WeightIndex(instance.shape, configuration));
+        features.push_back(shapeOffsets[instance.shape] + patterns->WeightIndex(instance.shape, configuration));
     }
-    const int extra = patterns.PatternWeights();
+    const int extra = patterns->PatternWeights();
     features.push_back(extra + Mobility(LegalMoves(own, opponent)));
     features.push_back(extra + MobilityCap + 1 + Mobility(LegalMoves(opponent, own)));
     features.push_back(extra + 2 * (MobilityCap + 1));

@@ -5,11 +5,14 @@
 // score is their sum, from the side to move's view, in 1/ScoreUnit discs.
 //
 // The weights file (little-endian): "TAVW", the format version, the number of
-// stages and the number of weights per stage (32-bit each), then every
-// stage's weights as 16-bit integers in the order of Features().
+// stages, the number of weights per stage and the fingerprint of the pattern
+// shapes (32-bit each), then every stage's weights as 16-bit integers in the
+// order of Features(). The fingerprint tells apart shape sets that happen to
+// need as many weights.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,16 +20,20 @@
 #include "Patterns.h"
 
 constexpr int ScoreUnit = 128;
-constexpr std::uint32_t WeightsVersion = 1;
-constexpr std::size_t WeightsHeaderSize = 16;
+constexpr std::uint32_t WeightsVersion = 2;
+constexpr std::size_t WeightsHeaderSize = 20;
 
 class Evaluator {
 public:
+    // The engine's shapes, StandardShapes().
     Evaluator();
+    // Other shapes, to measure them.
+    explicit Evaluator(std::shared_ptr<const PatternSet> patterns);
 
-    static const PatternSet& Patterns();
-    static int WeightsPerStage();
-    static std::size_t WeightsFileSize();
+    static const PatternSet& StandardPatterns();
+    const PatternSet& Patterns() const { return *patterns; }
+    int WeightsPerStage() const;
+    std::size_t WeightsFileSize() const;
 
     // Takes the weights from a weights file's bytes; on a wrong size, version
     // or layout keeps the current weights and says why in error.
@@ -42,7 +49,7 @@ public:
     int Evaluate(Bits own, Bits opponent) const;
 
     // The weights a position adds up, as indexes into its stage's weights.
-    static void Features(Bits own, Bits opponent, std::vector<int>& features);
+    void Features(Bits own, Bits opponent, std::vector<int>& features) const;
 
 private:
     struct Instance {
@@ -58,6 +65,9 @@ private:
     int PatternSum(const std::int16_t* table, Bits own, Bits opponent) const;
     int PatternSumGathered(const std::int16_t* table, Bits own, Bits opponent) const;
 
+    std::shared_ptr<const PatternSet> patterns;
+    // Where each shape's weights start in a stage's weights.
+    std::vector<int> shapeOffsets;
     std::vector<std::vector<std::int16_t>> stages;
     // Per stage, every shape's weights by raw configuration, one after another,
     // then the extra weights: what Evaluate reads.

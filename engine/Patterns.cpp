@@ -98,6 +98,23 @@ int PatternSet::PatternWeights() const
     return total;
 }
 
+std::uint32_t PatternSet::Fingerprint() const
+{
+    // FNV-1a over the number of shapes, then each shape's size and cells.
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](int value) {
+        hash ^= std::uint32_t(value);
+        hash *= 16777619u;
+    };
+    mix(int(shapes.size()));
+    for (const Shape& shape : shapes) {
+        mix(int(shape.cells.size()));
+        for (int cell : shape.cells)
+            mix(cell);
+    }
+    return hash;
+}
+
 int PatternSet::Read(const std::vector<int>& cells, Bits own, Bits opponent)
 {
     int configuration = 0;

@@ -35,6 +35,9 @@ public:
     int WeightIndex(int shape, int configuration) const { return compact[shape][configuration]; }
     int Weights(int shape) const { return weightCounts[shape]; }
     int PatternWeights() const;
+    // Differs between shape sets with different cells or order (almost surely),
+    // so that weights made for one set are not read with another.
+    std::uint32_t Fingerprint() const;
 
     static int Read(const std::vector<int>& cells, Bits own, Bits opponent);
 

@@ -30,14 +30,17 @@ std::string Format(const char* format, double a, double b = 0, double c = 0, dou
     return text;
 }
 
-StageData Collect(const std::vector<Position>& positions, int stage)
+StageData Collect(const std::vector<Position>& positions, int stage, const Evaluator& evaluator, bool mobility)
 {
     StageData data;
     std::vector<int> features;
     for (const Position& p : positions) {
         if (StageOf(EmptiesOf(p)) != stage)
             continue;
-        Evaluator::Features(p.own, p.opponent, features);
+        evaluator.Features(p.own, p.opponent, features);
+        // The last three are each side's mobility and the constant.
+        if (!mobility)
+            features.erase(features.end() - 3, features.end() - 1);
         data.perPosition = int(features.size());
         data.features.insert(data.features.end(), features.begin(), features.end());
         data.labels.push_back(p.label);
@@ -51,15 +54,20 @@ StageData Collect(const std::vector<Position>& positions, int stage)
 Evaluator MobilityEvaluator()
 {
     Evaluator evaluator;
-    const int patterns = Evaluator::Patterns().PatternWeights();
-    std::vector<std::int16_t> weights(Evaluator::WeightsPerStage());
+    SetMobilityOnly(evaluator);
+    return evaluator;
+}
+
+void SetMobilityOnly(Evaluator& evaluator)
+{
+    const int patterns = evaluator.Patterns().PatternWeights();
+    std::vector<std::int16_t> weights(evaluator.WeightsPerStage());
     for (int i = 0; i <= MobilityCap; ++i) {
         weights[patterns + i] = std::int16_t(i * ScoreUnit / 2);
         weights[patterns + MobilityCap + 1 + i] = std::int16_t(-i * ScoreUnit / 2);
     }
     for (int stage = 0; stage < StageCount; ++stage)
         evaluator.SetStage(stage, weights);
-    return evaluator;
 }
 
 std::vector<Position> SelfPlay(const Evaluator& evaluator, const TrainingOptions& options, int first, int count)
@@ -159,13 +167,25 @@ double FitStage(const StageData& data, int weightCount, int epochs, std::vector<
     return heldError / scale;
 }
 
-void Train(const TrainingOptions& options, Evaluator& evaluator)
+StageFit FitStageOf(const std::vector<Position>& positions, int stage, const TrainingOptions& options,
+    Evaluator& evaluator, std::vector<float>& weights, bool mobility)
+{
+    const StageData data = Collect(positions, stage, evaluator, mobility);
+    StageFit fit;
+    fit.positions = data.labels.size();
+    fit.held = std::size_t(std::count(data.held.begin(), data.held.end(), true));
+    fit.heldError = FitStage(data, evaluator.WeightsPerStage(), options.epochs, weights, fit.trainError);
+    evaluator.SetStage(stage, Quantised(weights));
+    return fit;
+}
+
+std::vector<Position> Train(const TrainingOptions& options, Evaluator& evaluator)
 {
     using Seconds = std::chrono::duration<double>;
     const auto begin = std::chrono::steady_clock::now();
     auto elapsed = [&] { return Seconds(std::chrono::steady_clock::now() - begin).count(); };
     std::vector<Position> positions;
-    evaluator = MobilityEvaluator();
+    SetMobilityOnly(evaluator);
     const int perRound = options.games / options.rounds;
     for (int round = 0; round < options.rounds; ++round) {
         const std::vector<Position> games = SelfPlay(evaluator, options, round * perRound, perRound);
@@ -173,7 +193,7 @@ void Train(const TrainingOptions& options, Evaluator& evaluator)
         options.log(Format("round %.0f: %.0f positions from self-play, %.0f s", round + 1, double(positions.size()),
             elapsed()));
         Search search(evaluator, 20);
-        std::vector<float> weights(Evaluator::WeightsPerStage(), 0.0f);
+        std::vector<float> weights(evaluator.WeightsPerStage(), 0.0f);
         for (int stage = 0; stage < StageCount; ++stage) {
             search.Clear();
             for (Position& p : positions) {
@@ -185,14 +205,11 @@ void Train(const TrainingOptions& options, Evaluator& evaluator)
                     p.label = float(search.Solve(p.own, p.opponent) * ScoreUnit);
                 p.solved = stage < options.exactStages;
             }
-            const StageData data = Collect(positions, stage);
-            double trainError = 0;
-            const double heldError
-                = FitStage(data, Evaluator::WeightsPerStage(), options.epochs, weights, trainError);
-            evaluator.SetStage(stage, Quantised(weights));
+            const StageFit fit = FitStageOf(positions, stage, options, evaluator, weights);
             options.log(Format("  stage %.0f: %.0f positions, error (discs^2) fit %.2f held-out %.2f", stage,
-                double(data.labels.size()), trainError, heldError)
+                double(fit.positions), fit.trainError, fit.heldError)
                 + Format(", %.0f s", elapsed()));
         }
     }
+    return positions;
 }

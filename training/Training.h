@@ -36,6 +36,7 @@ struct TrainingOptions {
 
 // The starting evaluation: each side's mobility, nothing else.
 Evaluator MobilityEvaluator();
+void SetMobilityOnly(Evaluator& evaluator);
 
 // Plays games with the evaluator at a fixed depth: the first 6 to 13 moves at
 // random, then random moves at the given rate; returns every position with a
@@ -55,5 +56,19 @@ struct StageData {
 // mean squared error on held-out positions, in discs squared.
 double FitStage(const StageData& data, int weightCount, int epochs, std::vector<float>& weights, double& trainError);
 
-// The whole pipeline; the evaluator ends up with the fitted weights.
-void Train(const TrainingOptions& options, Evaluator& evaluator);
+struct StageFit {
+    std::size_t positions = 0;
+    std::size_t held = 0;
+    double trainError = 0; // discs squared
+    double heldError = 0;
+};
+
+// Fits one stage of the evaluator (its shapes, with or without mobility) to
+// the labelled positions of that stage, starting from weights, which it
+// leaves fitted.
+StageFit FitStageOf(const std::vector<Position>& positions, int stage, const TrainingOptions& options,
+    Evaluator& evaluator, std::vector<float>& weights, bool mobility = true);
+
+// The whole pipeline, with the evaluator's shapes; the evaluator ends up with
+// the fitted weights. Returns the labelled positions.
+std::vector<Position> Train(const TrainingOptions& options, Evaluator& evaluator);

@@ -32,7 +32,7 @@ Bits Mirror(Bits b, int symmetry)
 
 TEST(Patterns, InstancesAreDistinctAndCoverTheBoard)
 {
-    const PatternSet& patterns = Evaluator::Patterns();
+    const PatternSet& patterns = Evaluator::StandardPatterns();
     std::set<std::vector<int>> seen;
     Bits covered = 0;
     for (const PatternInstance& instance : patterns.Instances()) {
@@ -78,7 +78,7 @@ TEST(Evaluator, AddsUpTheWeightsOfItsFeatures)
         const Bits occupied = (random() & random()) | 0x0000001818000000ull;
         const Bits own = occupied & random();
         const Bits opponent = occupied & ~own;
-        Evaluator::Features(own, opponent, features);
+        evaluator.Features(own, opponent, features);
         const std::vector<std::int16_t>& weights = evaluator.Stage(StageOf(64 - Count(occupied)));
         int sum = 0;
         for (int f : features)
@@ -93,7 +93,7 @@ TEST(Evaluator, SavedWeightsLoadBackUnchanged)
     std::string error;
     ASSERT_TRUE(trained.LoadBuiltIn(error)) << error;
     const std::vector<unsigned char> bytes = trained.Save();
-    EXPECT_EQ(bytes.size(), Evaluator::WeightsFileSize());
+    EXPECT_EQ(bytes.size(), trained.WeightsFileSize());
     Evaluator copy;
     ASSERT_TRUE(copy.Load(bytes.data(), bytes.size(), error)) << error;
     for (int stage = 0; stage < StageCount; ++stage)
