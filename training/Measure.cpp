@@ -1,5 +1,6 @@
 #include "Measure.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -8,18 +9,19 @@ namespace {
 double PositionsPerSecond(const Evaluator& evaluator, const std::vector<Position>& positions)
 {
     using Seconds = std::chrono::duration<double>;
-    const auto begin = std::chrono::steady_clock::now();
-    std::size_t evaluated = 0;
+    // The best of a few rounds: other work on a shared machine only slows
+    // some of them down.
+    double best = 0;
     long sum = 0;
-    // Long enough to smooth out the other work on a shared machine.
-    while (Seconds(std::chrono::steady_clock::now() - begin).count() < 1.0) {
+    for (int round = 0; round < 5; ++round) {
+        const auto begin = std::chrono::steady_clock::now();
         for (const Position& p : positions)
             sum += evaluator.Evaluate(p.own, p.opponent);
-        evaluated += positions.size();
+        best = std::max(best, double(positions.size()) / Seconds(std::chrono::steady_clock::now() - begin).count());
     }
     volatile long keep = sum;
     (void)keep;
-    return double(evaluated) / Seconds(std::chrono::steady_clock::now() - begin).count();
+    return best;
 }
 
 void Print(std::FILE* out, const VariantResult& result)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -119,7 +120,11 @@ std::vector<BadFile> BadFiles()
     std::vector<unsigned char> longer = good;
     longer.push_back(0);
     std::vector<unsigned char> version = good;
-    version[4] = 2;
+    version[4] = 3;
+    std::vector<unsigned char> older = good;
+    older[4] = 1;
+    std::vector<unsigned char> shapes = good;
+    shapes[16] ^= 1;
     std::vector<unsigned char> stages = good;
     stages[8] = StageCount + 1;
     std::vector<unsigned char> magic = good;
@@ -129,7 +134,9 @@ std::vector<BadFile> BadFiles()
         { "HeaderOnly", std::vector<unsigned char>(good.begin(), good.begin() + 16), "bytes" },
         { "OneWeightShort", shorter, "bytes" },
         { "OneByteLong", longer, "bytes" },
-        { "NextVersion", version, "version 2, this engine reads version 1" },
+        { "NextVersion", version, "version 3, this engine reads version 2" },
+        { "FirstVersion", older, "version 1, this engine reads version 2" },
+        { "OtherShapesFingerprint", shapes, "made for other pattern shapes" },
         { "OtherStageCount", stages, "stages" },
         { "OtherMagic", magic, "not a weights file" },
     };
@@ -174,6 +181,33 @@ TEST(WeightsFile, ProgramRefusesWrongSizeOrVersion)
         EXPECT_FALSE(std::filesystem::exists(folder / "tavlon.out")) << file.name;
     }
     std::filesystem::remove_all(folder);
+}
+
+// Weights made for another set of shapes are refused, even when that set
+// needs exactly as many weights.
+TEST(Evaluator, RefusesWeightsMadeForOtherShapes)
+{
+    std::vector<Shape> sameCount = StandardShapes();
+    sameCount[0] = { "edge and inner pair", { 0, 1, 2, 3, 4, 5, 6, 7, 10, 13 } };
+    std::vector<Shape> fewer = StandardShapes();
+    fewer.pop_back();
+    const struct {
+        std::vector<Shape> shapes;
+        const char* says;
+    } cases[] = {
+        { sameCount, "made for other pattern shapes" },
+        { fewer, "this engine's shapes need" },
+    };
+    for (const auto& c : cases) {
+        const Evaluator other(std::make_shared<const PatternSet>(c.shapes));
+        const std::vector<unsigned char> bytes = other.Save();
+        Evaluator standard;
+        std::string error;
+        EXPECT_FALSE(standard.Load(bytes.data(), bytes.size(), error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        Evaluator same(std::make_shared<const PatternSet>(c.shapes));
+        EXPECT_TRUE(same.Load(bytes.data(), bytes.size(), error)) << error;
+    }
 }
 
 } // namespace
