@@ -75,9 +75,8 @@ std::size_t Evaluator::WeightsFileSize() const
 }
 
 Evaluator::Evaluator()
-    : Evaluator(std::shared_ptr<const PatternSet>(&StandardPatterns(), [](const PatternSet*) { }))
-{
-}
+    : Evaluator(std::shared_ptr<const PatternSet>(&StandardPatterns(), [](const PatternSet*) {}))
+{ }
 
 Evaluator::Evaluator(std::shared_ptr<const PatternSet> shared)
     : patterns(std::move(shared))
@@ -108,8 +107,8 @@ Evaluator::Evaluator(std::shared_ptr<const PatternSet> shared)
             int part = 0;
             for (int j = 0; j < flat.size; ++j)
                 if (bits >> j & 1) {
-                    const int k = int(std::find(instance.cells.begin(), instance.cells.end(), sorted[j])
-                        - instance.cells.begin());
+                    const int k = int(
+                        std::find(instance.cells.begin(), instance.cells.end(), sorted[j]) - instance.cells.begin());
                     part += Power3(flat.size - 1 - k);
                 }
             parts.push_back(std::uint16_t(part));
@@ -237,8 +236,7 @@ __attribute__((target("bmi2"))) int Evaluator::PatternSumGathered(
     int score = 0;
     for (const Instance& instance : instances) {
         const std::uint16_t* part = parts.data() + instance.parts;
-        const int configuration
-            = part[_pext_u64(own, instance.mask)] + 2 * part[_pext_u64(opponent, instance.mask)];
+        const int configuration = part[_pext_u64(own, instance.mask)] + 2 * part[_pext_u64(opponent, instance.mask)];
         score += table[instance.offset + configuration];
     }
     return score;

@@ -1,4 +1,5 @@
-// tavlon-duel: the current engine against the first sample engine, in one
+// tavlon-duel: the current engine against the first sample engine, or against
+// the current search with other weights and shapes (--against), in one
 // process, from random openings with colours swapped; prints the score and
 // the Elo difference with its 95% interval.
 
@@ -7,10 +8,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
+#include "Shapes.h"
 #include "engine/Engine.h"
+#include "engine/Search.h"
 #include "engine/reference/Reference.h"
 #include "rules/Board.h"
 
@@ -45,10 +50,27 @@ void RandomOpening(int* board, int plies, std::mt19937_64& random)
     }
 }
 
+using Player = std::function<int(const int* board, milliseconds budget)>;
+
+// The current search with its own evaluation, as the engine plays at full
+// strength.
+Player SearchWith(std::shared_ptr<const Evaluator> evaluator)
+{
+    auto search = std::make_shared<Search>(*evaluator);
+    return [evaluator, search](const int* board, milliseconds budget) {
+        SearchLimits limits;
+        limits.deadline = limits.start + budget;
+        const Strength strength = LevelStrength(MaxLevel);
+        limits.maxDepth = strength.maxDepth;
+        limits.exactEmpties = strength.exactEmpties;
+        return search->Best(OwnDiscs(board), OpponentDiscs(board), limits).cell + 1;
+    };
+}
+
 // Plays one game from the opening (Black to move); newIsBlack says which
 // side the current engine plays. Returns the current engine's disc margin,
 // or -64 for a fault.
-int PlayGame(const int* opening, bool newIsBlack, milliseconds budget, Tally& tally)
+int PlayGame(const int* opening, bool newIsBlack, milliseconds budget, const Player& other, Tally& tally)
 {
     int board[64];
     std::copy(opening, opening + 64, board);
@@ -60,7 +82,7 @@ int PlayGame(const int* opening, bool newIsBlack, milliseconds budget, Tally& ta
             own[cell] = board[cell] == Empty ? 0 : board[cell] == colour ? 1 : 2;
         const bool isNew = (colour == Black) == newIsBlack;
         const auto start = Clock::now();
-        const int square = isNew ? ChooseMove(own, budget) : reference::ChooseMove(own, budget);
+        const int square = isNew ? ChooseMove(own, budget) : other(own, budget);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         if (isNew) {
             tally.slowest = std::max(tally.slowest, seconds);
@@ -72,7 +94,7 @@ int PlayGame(const int* opening, bool newIsBlack, milliseconds budget, Tally& ta
             ++passes;
         } else if (square < 1 || square > 64 || !IsLegalMove(own, square, 1)) {
             ++tally.faults;
-            std::fprintf(stderr, "%s engine faulted with %d\n", isNew ? "current" : "reference", square);
+            std::fprintf(stderr, "%s engine faulted with %d\n", isNew ? "current" : "other", square);
             return isNew ? -64 : 64;
         } else {
             ApplyMove(board, square, colour);
@@ -102,6 +124,8 @@ int main(int argc, char** argv)
     double elo0 = 0;
     double elo1 = 300;
     std::string weights;
+    std::string against;
+    std::string againstShapes;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--games")
@@ -116,8 +140,14 @@ int main(int argc, char** argv)
             elo0 = std::atof(argv[i + 1]);
         else if (option == "--elo1")
             elo1 = std::atof(argv[i + 1]);
+        else if (option == "--against")
+            against = argv[i + 1];
+        else if (option == "--against-shapes")
+            againstShapes = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: tavlon-duel [--games N] [--ms M] [--seed S] [--weights FILE] [--elo0 E] [--elo1 E]\n");
+            std::fprintf(stderr,
+                "usage: tavlon-duel [--games N] [--ms M] [--seed S] [--weights FILE] [--elo0 E] [--elo1 E]\n"
+                "                   [--against FILE [--against-shapes NAME,NAME...]]\n");
             return 1;
         }
     }
@@ -125,6 +155,20 @@ int main(int argc, char** argv)
     if (!LoadEvaluation(weights, error)) {
         std::fprintf(stderr, "tavlon-duel: %s\n", error.c_str());
         return 1;
+    }
+    Player other = [](const int* board, milliseconds budget) { return reference::ChooseMove(board, budget); };
+    if (!against.empty()) {
+        std::vector<Shape> shapes = StandardShapes();
+        if (!againstShapes.empty() && !ShapesNamed(againstShapes, shapes, error)) {
+            std::fprintf(stderr, "tavlon-duel: --against-shapes: %s\n", error.c_str());
+            return 1;
+        }
+        auto evaluator = std::make_shared<Evaluator>(std::make_shared<const PatternSet>(shapes));
+        if (!evaluator->LoadFile(against, error)) {
+            std::fprintf(stderr, "tavlon-duel: %s\n", error.c_str());
+            return 1;
+        }
+        other = SearchWith(evaluator);
     }
     std::mt19937_64 random(seed);
     Tally tally;
@@ -135,7 +179,7 @@ int main(int argc, char** argv)
         int opening[64];
         RandomOpening(opening, 8, random);
         for (bool newIsBlack : { true, false }) {
-            const int margin = PlayGame(opening, newIsBlack, milliseconds(ms), tally);
+            const int margin = PlayGame(opening, newIsBlack, milliseconds(ms), other, tally);
             const double score = margin > 0 ? 1 : margin < 0 ? 0 : 0.5;
             (margin > 0 ? tally.wins : margin < 0 ? tally.losses : tally.draws)++;
             sum += score;
@@ -148,12 +192,12 @@ int main(int argc, char** argv)
         const double s0 = 1 / (1 + std::pow(10, -elo0 / 400));
         const double s1 = 1 / (1 + std::pow(10, -elo1 / 400));
         const double llr = played * (s1 - s0) * (2 * mean - s0 - s1) / (2 * variance);
-        std::printf("Score of current vs reference: %d - %d - %d  [%.3f] %d\n", tally.wins, tally.losses,
-            tally.draws, mean, played);
+        std::printf("Score of current vs %s: %d - %d - %d  [%.3f] %d\n", against.empty() ? "reference" : "other",
+            tally.wins, tally.losses, tally.draws, mean, played);
         if (pair % 10 == 9 || pair + 1 == games / 2) {
-            std::printf("Elo difference: %.1f +/- %.1f (%.1f .. %.1f), SPRT(%g, %g) LLR %.2f [%.2f, %.2f]\n",
-                Elo(mean), (Elo(mean + margin) - Elo(mean - margin)) / 2, Elo(mean - margin), Elo(mean + margin),
-                elo0, elo1, llr, std::log(0.05 / 0.95), std::log(0.95 / 0.05));
+            std::printf("Elo difference: %.1f +/- %.1f (%.1f .. %.1f), SPRT(%g, %g) LLR %.2f [%.2f, %.2f]\n", Elo(mean),
+                (Elo(mean + margin) - Elo(mean - margin)) / 2, Elo(mean - margin), Elo(mean + margin), elo0, elo1, llr,
+                std::log(0.05 / 0.95), std::log(0.95 / 0.05));
             std::printf("faults %d, moves over budget+0.1 s %d, slowest move %.3f s\n", tally.faults, tally.late,
                 tally.slowest);
         }

@@ -101,8 +101,8 @@ bool ShapesNamed(const std::string& list, std::vector<Shape>& shapes, std::strin
 std::vector<ShapeVariant> MeasuredVariants()
 {
     const std::vector<Shape>& standard = StandardShapes();
-    std::vector<ShapeVariant> variants = { { "standard", standard, true },
-        { "standard without mobility", standard, false } };
+    std::vector<ShapeVariant> variants
+        = { { "standard", standard, true }, { "standard without mobility", standard, false } };
     for (const Shape& shape : standard) {
         std::vector<Shape> shapes = standard;
         std::string error;

@@ -90,7 +90,8 @@ std::vector<Position> SelfPlay(const Evaluator& evaluator, const TrainingOptions
             }
             positions.push_back({ own, opponent, 0, held, false });
             int cell;
-            const bool randomMove = ply < openingMoves || std::uniform_real_distribution<>(0, 1)(random) < options.randomMoves;
+            const bool randomMove
+                = ply < openingMoves || std::uniform_real_distribution<>(0, 1)(random) < options.randomMoves;
             if (randomMove) {
                 int pick = int(random() % Count(moves));
                 while (pick-- > 0)
@@ -190,8 +191,8 @@ std::vector<Position> Train(const TrainingOptions& options, Evaluator& evaluator
     for (int round = 0; round < options.rounds; ++round) {
         const std::vector<Position> games = SelfPlay(evaluator, options, round * perRound, perRound);
         positions.insert(positions.end(), games.begin(), games.end());
-        options.log(Format("round %.0f: %.0f positions from self-play, %.0f s", round + 1, double(positions.size()),
-            elapsed()));
+        options.log(Format(
+            "round %.0f: %.0f positions from self-play, %.0f s", round + 1, double(positions.size()), elapsed()));
         Search search(evaluator, 20);
         std::vector<float> weights(evaluator.WeightsPerStage(), 0.0f);
         for (int stage = 0; stage < StageCount; ++stage) {
@@ -207,7 +208,7 @@ std::vector<Position> Train(const TrainingOptions& options, Evaluator& evaluator
             }
             const StageFit fit = FitStageOf(positions, stage, options, evaluator, weights);
             options.log(Format("  stage %.0f: %.0f positions, error (discs^2) fit %.2f held-out %.2f", stage,
-                double(fit.positions), fit.trainError, fit.heldError)
+                            double(fit.positions), fit.trainError, fit.heldError)
                 + Format(", %.0f s", elapsed()));
         }
     }

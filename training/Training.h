@@ -31,7 +31,7 @@ struct TrainingOptions {
     int exactStages = 4; // stages 0..exactStages-1 are labelled by the solver
     double randomMoves = 0.1; // chance of a random move after the opening
     int epochs = 60;
-    std::function<void(const std::string&)> log = [](const std::string&) { };
+    std::function<void(const std::string&)> log = [](const std::string&) {};
 };
 
 // The starting evaluation: each side's mobility, nothing else.

@@ -166,12 +166,13 @@ TEST(WeightsFile, ProgramRefusesWrongSizeOrVersion)
     std::string pattern = (std::filesystem::temp_directory_path() / "engine-weights-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path folder = pattern;
-    std::ofstream(folder / "tavlon.in") << "........\n........\n........\n...10...\n...01...\n........\n........\n........\n";
+    std::ofstream(folder / "tavlon.in")
+        << "........\n........\n........\n...10...\n...01...\n........\n........\n........\n";
     for (const BadFile& file : BadFiles()) {
         std::ofstream(folder / "bad.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.bytes.data()), std::streamsize(file.bytes.size()));
-        const std::string command = "cd '" + folder.string() + "' && '" ENGINE_PROGRAM
-                                    "' --weights bad.bin </dev/null 2>error.txt";
+        const std::string command
+            = "cd '" + folder.string() + "' && '" ENGINE_PROGRAM "' --weights bad.bin </dev/null 2>error.txt";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << file.name;
         std::ifstream errorFile(folder / "error.txt");

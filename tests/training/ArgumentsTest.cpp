@@ -41,17 +41,16 @@ TEST_P(AcceptedCommand, FitsTheShapesItNames)
 
 INSTANTIATE_TEST_SUITE_P(Training, AcceptedCommand,
     ::testing::Values(Accepted { "StandardShapesByDefault", { "--out", "w.bin" }, Names(StandardShapes()) },
-        Accepted { "WithoutLeavesOneOut", { "--out", "w.bin", "--without", "diagonal 4" },
-            StandardNamesBut("diagonal 4") },
-        Accepted { "WithAddsAtTheEnd", { "--with", "corner 2x4", "--out", "w.bin" },
-            StandardNamesBut("", "corner 2x4") },
+        Accepted {
+            "WithoutLeavesOneOut", { "--out", "w.bin", "--without", "diagonal 4" }, StandardNamesBut("diagonal 4") },
+        Accepted {
+            "WithAddsAtTheEnd", { "--with", "corner 2x4", "--out", "w.bin" }, StandardNamesBut("", "corner 2x4") },
         Accepted { "ReplacingIsWithoutThenWith",
             { "--without", "corner 3x3", "--with", "corner triangle", "--out", "w.bin" },
             StandardNamesBut("corner 3x3", "corner triangle") },
         Accepted { "ShapesListsTheWholeSetInOrder", { "--shapes", "edge block,corner 2x5", "--out", "w.bin" },
             { "edge block", "corner 2x5" } },
-        Accepted { "MeasuringNeedsNoOutputFile", { "--measure-shapes", "--games", "100" },
-            Names(StandardShapes()) }),
+        Accepted { "MeasuringNeedsNoOutputFile", { "--measure-shapes", "--games", "100" }, Names(StandardShapes()) }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Training, NumericOptionsKeepTheirValues)
@@ -99,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Training, RefusedCommand,
             "no shapes left" },
         Refused { "NoOutputFile", { "--games", "10" }, "--out FILE is needed" },
         Refused { "OptionWithoutItsValue", { "--out", "w.bin", "--games" }, "--games needs a value" },
-        Refused { "NumberThatIsNot", { "--out", "w.bin", "--games", "12x" }, "--games takes a whole number, not \"12x\"" },
+        Refused {
+            "NumberThatIsNot", { "--out", "w.bin", "--games", "12x" }, "--games takes a whole number, not \"12x\"" },
         Refused { "NegativeNumber", { "--out", "w.bin", "--seed", "-1" }, "whole number" },
         Refused { "UnknownOption", { "--out", "w.bin", "--speed", "3" }, "unknown option \"--speed\"" }),
     [](const auto& info) { return std::string(info.param.name); });

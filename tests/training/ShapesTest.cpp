@@ -127,8 +127,7 @@ TEST(Training, MeasuredVariantsAreDistinctSetsOfKnownShapes)
         std::vector<Shape> named;
         std::string error;
         EXPECT_TRUE(ShapesNamed(list, named, error)) << variant.name << ": " << error;
-        EXPECT_TRUE(seen.insert({ PatternSet(variant.shapes).Fingerprint(), variant.mobility }).second)
-            << variant.name;
+        EXPECT_TRUE(seen.insert({ PatternSet(variant.shapes).Fingerprint(), variant.mobility }).second) << variant.name;
     }
 }
 
