@@ -37,12 +37,15 @@ std::string KnownNames()
     return names;
 }
 
-std::vector<Shape> Replaced(const char* old, const char* by)
+// The standard shapes with some added (at the end) and some removed.
+std::vector<Shape> Changed(const std::vector<const char*>& added, const std::vector<const char*>& removed)
 {
     std::vector<Shape> shapes = StandardShapes();
-    for (Shape& shape : shapes)
-        if (std::string(shape.name) == old)
-            shape = *Find(by);
+    std::string error;
+    for (const char* name : added)
+        AddShape(name, shapes, error);
+    for (const char* name : removed)
+        RemoveShape(name, shapes, error);
     return shapes;
 }
 
@@ -103,17 +106,10 @@ std::vector<ShapeVariant> MeasuredVariants()
     const std::vector<Shape>& standard = StandardShapes();
     std::vector<ShapeVariant> variants
         = { { "standard", standard, true }, { "standard without mobility", standard, false } };
-    for (const Shape& shape : standard) {
-        std::vector<Shape> shapes = standard;
-        std::string error;
-        RemoveShape(shape.name, shapes, error);
-        variants.push_back({ std::string("without ") + shape.name, shapes, true });
-    }
-    for (const Shape& shape : OtherShapes()) {
-        std::vector<Shape> shapes = standard;
-        shapes.push_back(shape);
-        variants.push_back({ std::string("with ") + shape.name, shapes, true });
-    }
+    for (const Shape& shape : standard)
+        variants.push_back({ std::string("without ") + shape.name, Changed({}, { shape.name }), true });
+    for (const Shape& shape : OtherShapes())
+        variants.push_back({ std::string("with ") + shape.name, Changed({ shape.name }, {}), true });
     const char* const replacements[][2] = {
         { "corner 3x3", "corner triangle" },
         { "corner 2x5", "corner 2x4" },
@@ -121,6 +117,13 @@ std::vector<ShapeVariant> MeasuredVariants()
         { "edge and X-squares", "edge and inner pair" },
     };
     for (const auto& r : replacements)
-        variants.push_back({ std::string(r[1]) + " for " + r[0], Replaced(r[0], r[1]), true });
+        variants.push_back({ std::string(r[1]) + " for " + r[0], Changed({ r[1] }, { r[0] }), true });
+    // The two best additions together, with and without the shortest diagonal.
+    variants.push_back(
+        { "with corner 2x4 and edge and inner pair", Changed({ "corner 2x4", "edge and inner pair" }, {}), true });
+    variants.push_back(
+        { "the same without diagonal 4", Changed({ "corner 2x4", "edge and inner pair" }, { "diagonal 4" }), true });
+    variants.push_back(
+        { "with edge and inner pair without diagonal 4", Changed({ "edge and inner pair" }, { "diagonal 4" }), true });
     return variants;
 }
