@@ -4,10 +4,13 @@
 
 namespace {
 
+// Shapes to try with the standard ones; any of them the standard set has
+// already is left out of KnownShapes(). Cells are numbered row by row from
+// a1 = 0 (b1 = 1, a2 = 8).
 std::vector<Shape> OtherShapes()
 {
-    // Cells are numbered row by row from a1 = 0 (b1 = 1, a2 = 8).
     return {
+        { "diagonal 4", { 4, 13, 22, 31 } },
         { "corner 2x4", { 0, 1, 2, 3, 8, 9, 10, 11 } },
         { "corner triangle", { 0, 1, 2, 3, 8, 9, 10, 16, 17, 24 } },
         { "edge block", { 0, 2, 3, 4, 5, 7, 10, 11, 12, 13 } },
@@ -37,16 +40,20 @@ std::string KnownNames()
     return names;
 }
 
-// The standard shapes with some added (at the end) and some removed.
-std::vector<Shape> Changed(const std::vector<const char*>& added, const std::vector<const char*>& removed)
+// The standard shapes with some added (at the end) and some removed, as a
+// variant; none when a change does not apply to them.
+void AddVariant(std::vector<ShapeVariant>& variants, const std::string& name, const std::vector<const char*>& added,
+    const std::vector<const char*>& removed)
 {
     std::vector<Shape> shapes = StandardShapes();
     std::string error;
-    for (const char* name : added)
-        AddShape(name, shapes, error);
-    for (const char* name : removed)
-        RemoveShape(name, shapes, error);
-    return shapes;
+    for (const char* shape : added)
+        if (!AddShape(shape, shapes, error))
+            return;
+    for (const char* shape : removed)
+        if (!RemoveShape(shape, shapes, error))
+            return;
+    variants.push_back({ name, shapes, true });
 }
 
 } // namespace
@@ -55,8 +62,9 @@ const std::vector<Shape>& KnownShapes()
 {
     static const std::vector<Shape> shapes = [] {
         std::vector<Shape> all = StandardShapes();
-        const std::vector<Shape> others = OtherShapes();
-        all.insert(all.end(), others.begin(), others.end());
+        for (const Shape& shape : OtherShapes())
+            if (!Has(all, shape.name))
+                all.push_back(shape);
         return all;
     }();
     return shapes;
@@ -107,9 +115,9 @@ std::vector<ShapeVariant> MeasuredVariants()
     std::vector<ShapeVariant> variants
         = { { "standard", standard, true }, { "standard without mobility", standard, false } };
     for (const Shape& shape : standard)
-        variants.push_back({ std::string("without ") + shape.name, Changed({}, { shape.name }), true });
+        AddVariant(variants, std::string("without ") + shape.name, {}, { shape.name });
     for (const Shape& shape : OtherShapes())
-        variants.push_back({ std::string("with ") + shape.name, Changed({ shape.name }, {}), true });
+        AddVariant(variants, std::string("with ") + shape.name, { shape.name }, {});
     const char* const replacements[][2] = {
         { "corner 3x3", "corner triangle" },
         { "corner 2x5", "corner 2x4" },
@@ -117,13 +125,10 @@ std::vector<ShapeVariant> MeasuredVariants()
         { "edge and X-squares", "edge and inner pair" },
     };
     for (const auto& r : replacements)
-        variants.push_back({ std::string(r[1]) + " for " + r[0], Changed({ r[1] }, { r[0] }), true });
+        AddVariant(variants, std::string(r[1]) + " for " + r[0], { r[1] }, { r[0] });
     // The two best additions together, with and without the shortest diagonal.
-    variants.push_back(
-        { "with corner 2x4 and edge and inner pair", Changed({ "corner 2x4", "edge and inner pair" }, {}), true });
-    variants.push_back(
-        { "the same without diagonal 4", Changed({ "corner 2x4", "edge and inner pair" }, { "diagonal 4" }), true });
-    variants.push_back(
-        { "with edge and inner pair without diagonal 4", Changed({ "edge and inner pair" }, { "diagonal 4" }), true });
+    AddVariant(variants, "with corner 2x4 and edge and inner pair", { "corner 2x4", "edge and inner pair" }, {});
+    AddVariant(variants, "the same without diagonal 4", { "corner 2x4", "edge and inner pair" }, { "diagonal 4" });
+    AddVariant(variants, "with edge and inner pair without diagonal 4", { "edge and inner pair" }, { "diagonal 4" });
     return variants;
 }

@@ -114,6 +114,19 @@ TEST_P(KnownShape, ScoresSymmetricBoardsAlikeWithAnyWeights)
 INSTANTIATE_TEST_SUITE_P(Training, KnownShape, ::testing::ValuesIn(KnownShapes()),
     [](const auto& info) { return TestName(info.param.name); });
 
+TEST(Training, KnownShapesDifferInNameAndInCellsUpToSymmetry)
+{
+    std::set<std::string> names;
+    std::set<std::set<int>> cells;
+    for (const Shape& shape : KnownShapes()) {
+        EXPECT_TRUE(names.insert(shape.name).second) << shape.name;
+        std::set<int> smallest = CellsOf(shape.cells);
+        for (int symmetry = 1; symmetry < 8; ++symmetry)
+            smallest = std::min(smallest, CellsOf(Image(shape.cells, symmetry)));
+        EXPECT_TRUE(cells.insert(smallest).second) << shape.name;
+    }
+}
+
 TEST(Training, MeasuredVariantsAreDistinctSetsOfKnownShapes)
 {
     std::set<std::pair<std::uint32_t, bool>> seen;
