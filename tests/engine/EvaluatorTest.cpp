@@ -189,7 +189,8 @@ TEST(WeightsFile, ProgramRefusesWrongSizeOrVersion)
 TEST(Evaluator, RefusesWeightsMadeForOtherShapes)
 {
     std::vector<Shape> sameCount = StandardShapes();
-    sameCount[0] = { "edge and inner pair", { 0, 1, 2, 3, 4, 5, 6, 7, 10, 13 } };
+    // Ten cells, mirrored onto themselves like the edge and X-squares.
+    sameCount[0] = { "edge block", { 0, 2, 3, 4, 5, 7, 10, 11, 12, 13 } };
     std::vector<Shape> fewer = StandardShapes();
     fewer.pop_back();
     const struct {
