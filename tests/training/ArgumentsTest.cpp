@@ -42,7 +42,7 @@ TEST_P(AcceptedCommand, FitsTheShapesItNames)
 INSTANTIATE_TEST_SUITE_P(Training, AcceptedCommand,
     ::testing::Values(Accepted { "StandardShapesByDefault", { "--out", "w.bin" }, Names(StandardShapes()) },
         Accepted {
-            "WithoutLeavesOneOut", { "--out", "w.bin", "--without", "diagonal 4" }, StandardNamesBut("diagonal 4") },
+            "WithoutLeavesOneOut", { "--out", "w.bin", "--without", "diagonal 5" }, StandardNamesBut("diagonal 5") },
         Accepted {
             "WithAddsAtTheEnd", { "--with", "corner 2x4", "--out", "w.bin" }, StandardNamesBut("", "corner 2x4") },
         Accepted { "ReplacingIsWithoutThenWith",
