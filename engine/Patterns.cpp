@@ -148,7 +148,9 @@ const std::vector<Shape>& StandardShapes()
         { "diagonal 7", diagonal(7) },
         { "diagonal 6", diagonal(6) },
         { "diagonal 5", diagonal(5) },
-        { "diagonal 4", diagonal(4) },
+        // Measured better than the 4-cell diagonal (README, "Why these
+        // shapes"): the edge again, with c2 and f2.
+        { "edge and inner pair", { 0, 1, 2, 3, 4, 5, 6, 7, 10, 13 } },
     };
     return shapes;
 }
