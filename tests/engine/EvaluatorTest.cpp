@@ -11,25 +11,9 @@
 
 #include "engine/Evaluator.h"
 #include "engine/Patterns.h"
+#include "tests/engine/Symmetry.h"
 
 namespace {
-
-Bits Mirror(Bits b, int symmetry)
-{
-    Bits out = 0;
-    for (int cell = 0; cell < 64; ++cell) {
-        int row = cell / 8;
-        int column = cell % 8;
-        if (symmetry & 1)
-            column = 7 - column;
-        if (symmetry & 2)
-            row = 7 - row;
-        if (symmetry & 4)
-            std::swap(row, column);
-        out |= (b >> cell & 1) << (row * 8 + column);
-    }
-    return out;
-}
 
 TEST(Patterns, InstancesAreDistinctAndCoverTheBoard)
 {

@@ -6,30 +6,10 @@
 #include <random>
 #include <set>
 
+#include "tests/engine/Symmetry.h"
 #include "training/Measure.h"
 
 namespace {
-
-int Transform(int cell, int symmetry)
-{
-    int row = cell / 8;
-    int column = cell % 8;
-    if (symmetry & 1)
-        column = 7 - column;
-    if (symmetry & 2)
-        row = 7 - row;
-    if (symmetry & 4)
-        std::swap(row, column);
-    return row * 8 + column;
-}
-
-Bits Mirror(Bits b, int symmetry)
-{
-    Bits out = 0;
-    for (int cell = 0; cell < 64; ++cell)
-        out |= (b >> cell & 1) << Transform(cell, symmetry);
-    return out;
-}
 
 std::string TestName(const std::string& name)
 {
@@ -49,7 +29,7 @@ std::vector<int> Image(const std::vector<int>& cells, int symmetry)
 {
     std::vector<int> image;
     for (int cell : cells)
-        image.push_back(Transform(cell, symmetry));
+        image.push_back(MirrorCell(cell, symmetry));
     return image;
 }
 
