@@ -49,7 +49,8 @@ struct Rays {
 
 constexpr Rays MakeRays()
 {
-    constexpr int steps[8][2] = { { 0, 1 }, { 0, -1 }, { 1, 0 }, { -1, 0 }, { 1, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 } };
+    constexpr int steps[8][2]
+        = { { 0, 1 }, { 0, -1 }, { 1, 0 }, { -1, 0 }, { 1, 1 }, { -1, -1 }, { 1, -1 }, { -1, 1 } };
     Rays rays {};
     for (int cell = 0; cell < 64; ++cell)
         for (int d = 0; d < 8; ++d)

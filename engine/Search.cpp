@@ -34,10 +34,10 @@ constexpr int SquareBonus[64] = {
 };
 // clang-format on
 
-constexpr Bits Quadrants[4] = { 0x000000000F0F0F0Full, 0x00000000F0F0F0F0ull, 0x0F0F0F0F00000000ull,
-    0xF0F0F0F000000000ull };
+constexpr Bits Quadrants[4]
+    = { 0x000000000F0F0F0Full, 0x00000000F0F0F0F0ull, 0x0F0F0F0F00000000ull, 0xF0F0F0F000000000ull };
 
-Bits Neighbours(Bits discs)
+constexpr Bits Neighbours(Bits discs)
 {
     const Bits left = (discs >> 1 | discs >> 9 | discs << 7) & NotRightColumn;
     const Bits right = (discs << 1 | discs << 9 | discs >> 7) & NotLeftColumn;
@@ -47,15 +47,16 @@ Bits Neighbours(Bits discs)
 constexpr auto NeighbourCells = [] {
     std::array<Bits, 64> cells {};
     for (int cell = 0; cell < 64; ++cell)
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const int r = cell / 8 + dr;
-                const int c = cell % 8 + dc;
-                if ((dr || dc) && r >= 0 && r < 8 && c >= 0 && c < 8)
-                    cells[cell] |= Cell(r * 8 + c);
-            }
+        cells[cell] = Neighbours(Cell(cell));
     return cells;
 }();
+
+// However the game goes, the opponent keeps its stable discs: the best final
+// score the side to move can still reach.
+int Reachable(Bits own, Bits opponent)
+{
+    return 64 - 2 * Count(StableDiscs(opponent, own | opponent));
+}
 
 int FinalScore(Bits own, Bits opponent)
 {
@@ -262,8 +263,7 @@ int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties
         return LastMove(own, opponent);
     ++nodes;
     if (alpha >= ShallowStabilityAlpha && empties >= 4) {
-        const int most = 64 - 2 * Count(StableDiscs(opponent, own | opponent));
-        if (most <= alpha)
+        if (const int most = Reachable(own, opponent); most <= alpha)
             return most;
     }
     const Bits empty = ~(own | opponent);
@@ -277,7 +277,8 @@ int Search::EndShallow(Bits own, Bits opponent, int alpha, int beta, int empties
             const Bits flips = Flips(own, opponent, cell);
             if (!flips)
                 continue;
-            const int score = -EndShallow(opponent ^ flips, own | flips | Cell(cell), -beta, -alpha, empties - 1, false);
+            const int score
+                = -EndShallow(opponent ^ flips, own | flips | Cell(cell), -beta, -alpha, empties - 1, false);
             if (score > best) {
                 best = score;
                 if (score > alpha) {
@@ -306,10 +307,8 @@ int Search::End(Bits own, Bits opponent, int alpha, int beta)
             return FinalScore(own, opponent);
         return -End(opponent, own, -beta, -alpha);
     }
-    // However the game goes, the opponent keeps its stable discs.
     if (alpha >= StabilityAlpha) {
-        const int most = 64 - 2 * Count(StableDiscs(opponent, own | opponent));
-        if (most <= alpha)
+        if (const int most = Reachable(own, opponent); most <= alpha)
             return most;
     }
     Entry* entry = Probe(endTable, own, opponent);
@@ -359,7 +358,8 @@ int Search::Solve(Bits own, Bits opponent)
     stopped = false;
     deadline = Clock::time_point::max();
     const int empties = 64 - Count(own | opponent);
-    const int guess = std::clamp(Mid(own, opponent, std::min(empties, GuessDepth), -Infinity, Infinity) / ScoreUnit, -64, 64);
+    const int guess
+        = std::clamp(Mid(own, opponent, std::min(empties, GuessDepth), -Infinity, Infinity) / ScoreUnit, -64, 64);
     return EndWindowed(own, opponent, guess);
 }
 
@@ -474,8 +474,8 @@ SearchResult Search::Best(Bits own, Bits opponent, const SearchLimits& limits)
     const auto now = Clock::now();
     const auto left = limits.deadline - std::min(limits.deadline, std::max(now, limits.start));
     const auto soft = limits.deadline == Clock::time_point::max() ? limits.deadline
-        : solve ? now + left / 8
-                : now + left / 2;
+        : solve                                                   ? now + left / 8
+                                                                  : now + left / 2;
     const int maxDepth = std::min(limits.maxDepth, empties);
     for (int depth = 1; depth <= maxDepth; ++depth) {
         if (depth > 1 && Clock::now() >= soft)
